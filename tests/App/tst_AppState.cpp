@@ -123,6 +123,11 @@ private Q_SLOTS:
         QTest::newRow("other scheme as it stands") << u"ftp://files.example"_s << u"ftp://files.example"_s;
         QTest::newRow("ipv6") << u"http://[::1]:4533/"_s << u"http://[::1]:4533"_s;
         QTest::newRow("query kept") << u"https://h.example/sub?x=1"_s << u"https://h.example/sub?x=1"_s;
+        QTest::newRow("user and password dropped")
+            << u"https://bob:hunter2@music.example:4533/"_s << u"https://music.example:4533"_s;
+        QTest::newRow("user dropped") << u"bob@music.example"_s << u"https://music.example"_s;
+        QTest::newRow("empty user info dropped") << u"http://@music.example"_s << u"http://music.example"_s;
+        QTest::newRow("user info and no host") << u"https://bob:hunter2@"_s << QString();
         QTest::newRow("scheme alone") << u"https://"_s << QString();
         QTest::newRow("empty") << QString() << QString();
         QTest::newRow("blank") << u"  \n\t "_s << QString();
@@ -344,6 +349,28 @@ private Q_SLOTS:
         QCOMPARE(QSettings().value(u"serverURL"_s), url);
         QCOMPARE(QSettings().value(u"username"_s), user);
         QVERIFY(m_server.requests().isEmpty());
+    }
+
+    // An address an older run stored with user info signs in without it and
+    // leaves it nowhere: not in the settings, not in any account key.
+    void restoreDropsStoredUserInfo()
+    {
+        storeSignIn(u"http://bob:hunter2@a.example/music"_s, u"anna"_s, u"pw"_s);
+        AppState state;
+        QVERIFY(state.client());
+        QCOMPARE(state.client()->config(),
+            (ServerConfig {QUrl(u"http://a.example/music"_s), u"anna"_s, u"pw"_s}));
+        QVERIFY(QTest::qWaitFor(
+            [] { return stored(u"serverURL"_s) == QVariant(u"http://a.example/music"_s); }));
+        QCOMPARE(m_keychain.items, (QHash<QString, QString> {{u"anna@http://a.example/music"_s, u"pw"_s}}));
+        QVERIFY(m_server.requests().isEmpty());
+
+        // The next launch finds the moved sign-in, and a sign-out forgets it.
+        AppState next;
+        QVERIFY(next.client());
+        QCOMPARE(next.client()->config(), state.client()->config());
+        next.logout();
+        QVERIFY(QTest::qWaitFor([this] { return m_keychain.items.isEmpty(); }));
     }
 
     void logout_data()

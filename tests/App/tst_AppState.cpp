@@ -1,7 +1,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
@@ -10,11 +12,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "App/AccountFiles.h"
 #include "App/AppState.h"
 #include "Downloads/ArtworkFetcher.h"
+#include "Downloads/ManifestWriter.h"
 #include "Helpers/InMemoryPasswordStore.h"
 #include "Helpers/TestHttpServer.h"
 #include "Networking/UrlSession.h"
+#include "Playback/SessionFile.h"
+#include "Playback/SessionSnapshot.h"
 #include "Support/Keychain.h"
 
 using namespace Qt::StringLiterals;
@@ -362,10 +368,10 @@ private Q_SLOTS:
         storeSignIn(u"http://bob:hunter2@a.example/music"_s, u"anna"_s, u"pw"_s);
         AppState state;
         QVERIFY(state.client());
-        QCOMPARE(state.client()->config(),
-            (ServerConfig {QUrl(u"http://a.example/music"_s), u"anna"_s, u"pw"_s}));
-        QVERIFY(QTest::qWaitFor(
-            [] { return stored(u"serverURL"_s) == QVariant(u"http://a.example/music"_s); }));
+        QCOMPARE(
+            state.client()->config(), (ServerConfig {QUrl(u"http://a.example/music"_s), u"anna"_s, u"pw"_s}));
+        QVERIFY(
+            QTest::qWaitFor([] { return stored(u"serverURL"_s) == QVariant(u"http://a.example/music"_s); }));
         QCOMPARE(m_keychain.items, (QHash<QString, QString> {{u"anna@http://a.example/music"_s, u"pw"_s}}));
         QVERIFY(m_server.requests().isEmpty());
 
@@ -375,6 +381,52 @@ private Q_SLOTS:
         QCOMPARE(next.client()->config(), state.client()->config());
         next.logout();
         QVERIFY(QTest::qWaitFor([this] { return m_keychain.items.isEmpty(); }));
+    }
+
+    // A profile from before the address was cleaned keeps what it left under
+    // the old account key: its downloads, its saved session, its saved place.
+    void upgradedProfileKeepsItsDownloads()
+    {
+        const QString oldText = u"http://bob:hunter2@b.example/music"_s;
+        const ServerConfig old {QUrl(oldText), u"anna"_s, {}};
+        const ServerConfig clean {QUrl(u"http://b.example/music"_s), u"anna"_s, u"pw"_s};
+        storeSignIn(oldText, u"anna"_s, u"pw"_s);
+        Song song;
+        song.id = u"s1"_s;
+        song.title = u"One"_s;
+        DownloadManifest manifest;
+        manifest.songs.insert(u"s1"_s, DownloadedSong {song, u"mp3"_s, 4, {u"album:a1"_s}});
+        manifest.collections.insert(u"album:a1"_s, DownloadCollection {u"album:a1"_s, u"First"_s, u"Ann"_s});
+        QVERIFY(ManifestWriter::write(
+            QDir(DownloadStore::directory(old)).filePath(u"manifest.json"_s), manifest));
+        // A first launch of a build that lost them left an empty folder.
+        QVERIFY(QDir().mkpath(DownloadStore::directory(clean) + u"/artwork"_s));
+        const std::optional<QByteArray> session = SessionSnapshot::make(
+            old.accountKey(), {song}, 0, 12, false, std::nullopt, RepeatMode::Off, std::nullopt)
+                                                      .toJson();
+        QVERIFY(session && SessionFile::write(*session));
+        QFile location(AccountFiles::savedLocationPath());
+        QVERIFY(location.open(QIODevice::WriteOnly));
+        location.write(QJsonDocument(QJsonObject {{u"serverKey"_s, old.accountKey()},
+                                         {u"selection"_s, u"songs"_s}, {u"path"_s, QJsonArray()}})
+                           .toJson());
+        location.close();
+
+        AppState state;
+        QVERIFY(state.downloads());
+        QCOMPARE(state.downloads()->directory(), DownloadStore::directory(clean));
+        QVERIFY(state.downloads()->manifest().isDownloaded(u"album:a1"_s));
+        QVERIFY(!QFileInfo::exists(DownloadStore::directory(old)));
+        const std::optional<SessionSnapshot> restored
+            = SessionSnapshot::fromJson(SessionFile::read().value_or(""));
+        QVERIFY(restored);
+        QCOMPARE(restored->serverKey, clean.accountKey());
+        QCOMPARE(restored->queue.size(), 1);
+        QVERIFY(location.open(QIODevice::ReadOnly));
+        const QJsonObject place = QJsonDocument::fromJson(location.readAll()).object();
+        QCOMPARE(place.value(u"serverKey"_s).toString(), clean.accountKey());
+        QCOMPARE(place.value(u"selection"_s).toString(), u"songs"_s);
+        state.downloads()->cancelAll();
     }
 
     void logout_data()

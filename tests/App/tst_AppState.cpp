@@ -368,10 +368,11 @@ private Q_SLOTS:
         storeSignIn(u"http://bob:hunter2@a.example/music"_s, u"anna"_s, u"pw"_s);
         AppState state;
         QVERIFY(state.client());
-        QCOMPARE(
-            state.client()->config(), (ServerConfig {QUrl(u"http://a.example/music"_s), u"anna"_s, u"pw"_s}));
+        QCOMPARE(state.client()->config(),
+            (ServerConfig {QUrl(u"http://a.example/music"_s), u"anna"_s, u"pw"_s}));
         QVERIFY(
-            QTest::qWaitFor([] { return stored(u"serverURL"_s) == QVariant(u"http://a.example/music"_s); }));
+            QTest::qWaitFor([] { return stored(u"serverURL"_s) == QVariant(u"http://a.example/music"_s); },
+                LIRNA_TRY_TIMEOUT_MS));
         QCOMPARE(m_keychain.items, (QHash<QString, QString> {{u"anna@http://a.example/music"_s, u"pw"_s}}));
         QVERIFY(m_server.requests().isEmpty());
 
@@ -380,7 +381,7 @@ private Q_SLOTS:
         QVERIFY(next.client());
         QCOMPARE(next.client()->config(), state.client()->config());
         next.logout();
-        QVERIFY(QTest::qWaitFor([this] { return m_keychain.items.isEmpty(); }));
+        QVERIFY(QTest::qWaitFor([this] { return m_keychain.items.isEmpty(); }, LIRNA_TRY_TIMEOUT_MS));
     }
 
     // A profile from before the address was cleaned keeps what it left under

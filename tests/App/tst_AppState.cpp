@@ -386,11 +386,22 @@ private Q_SLOTS:
 
     // A profile from before the address was cleaned keeps what it left under
     // the old account key: its downloads, its saved session, its saved place.
+    void upgradedProfileKeepsItsDownloads_data()
+    {
+        QTest::addColumn<bool>("songsUnderNewKey");
+        QTest::newRow("an empty folder under the new key") << false;
+        // Songs whose manifest was never written are still not to be lost.
+        QTest::newRow("songs under the new key") << true;
+    }
+
     void upgradedProfileKeepsItsDownloads()
     {
+        QFETCH(bool, songsUnderNewKey);
         const QString oldText = u"http://bob:hunter2@b.example/music"_s;
         const ServerConfig old {QUrl(oldText), u"anna"_s, {}};
         const ServerConfig clean {QUrl(u"http://b.example/music"_s), u"anna"_s, u"pw"_s};
+        for (const ServerConfig &config : {old, clean})
+            QDir(DownloadStore::directory(config)).removeRecursively();
         storeSignIn(oldText, u"anna"_s, u"pw"_s);
         Song song;
         song.id = u"s1"_s;
@@ -402,6 +413,9 @@ private Q_SLOTS:
             QDir(DownloadStore::directory(old)).filePath(u"manifest.json"_s), manifest));
         // A first launch of a build that lost them left an empty folder.
         QVERIFY(QDir().mkpath(DownloadStore::directory(clean) + u"/artwork"_s));
+        QFile stray(DownloadStore::directory(clean) + u"/song.mp3"_s);
+        QVERIFY(!songsUnderNewKey || (stray.open(QIODevice::WriteOnly) && stray.write("mp3") == 3));
+        stray.close();
         const std::optional<QByteArray> session = SessionSnapshot::make(
             old.accountKey(), {song}, 0, 12, false, std::nullopt, RepeatMode::Off, std::nullopt)
                                                       .toJson();
@@ -416,8 +430,9 @@ private Q_SLOTS:
         AppState state;
         QVERIFY(state.downloads());
         QCOMPARE(state.downloads()->directory(), DownloadStore::directory(clean));
-        QVERIFY(state.downloads()->manifest().isDownloaded(u"album:a1"_s));
-        QVERIFY(!QFileInfo::exists(DownloadStore::directory(old)));
+        QCOMPARE(state.downloads()->manifest().isDownloaded(u"album:a1"_s), !songsUnderNewKey);
+        QCOMPARE(QFileInfo::exists(DownloadStore::directory(old)), songsUnderNewKey);
+        QCOMPARE(stray.exists(), songsUnderNewKey);
         const std::optional<SessionSnapshot> restored
             = SessionSnapshot::fromJson(SessionFile::read().value_or(""));
         QVERIFY(restored);

@@ -11,6 +11,9 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <memory>
 
 #include "App/AccountFiles.h"
 #include "App/AppState.h"
@@ -73,6 +76,30 @@ private:
     SubsonicClient client(const QString &user = u"anna"_s) const
     {
         return SubsonicClient(ServerConfig {m_server.baseUrl(), user, u"pw"_s}, UrlSession::shared());
+    }
+
+    static bool writeFile(const QString &path, const QByteArray &data)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+    }
+    static QByteArray readAll(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // One downloaded song with its cover in `folder`, owned by `owner`.
+    static void writeDownload(const QDir &folder, const Song &song, const QString &owner)
+    {
+        DownloadManifest manifest;
+        manifest.songs.insert(song.id, DownloadedSong {song, u"mp3"_s, 7, {owner}});
+        manifest.collections.insert(owner, DownloadCollection {owner, u"First"_s, u"Ann"_s});
+        QVERIFY(ManifestWriter::write(folder.filePath(u"manifest.json"_s), manifest));
+        QVERIFY(writeFile(
+            folder.filePath(DownloadStore::songFileName(song.id, u"mp3"_s)), "song " + song.id.toUtf8()));
+        QVERIFY(writeFile(
+            folder.filePath(u"artwork/"_s + ArtworkFetcher::offlineFileName(*song.coverArt)), "cover"));
     }
 
     void storeSignIn(const QString &url, const QString &user, const QString &password)
@@ -368,8 +395,8 @@ private Q_SLOTS:
         storeSignIn(u"http://bob:hunter2@a.example/music"_s, u"anna"_s, u"pw"_s);
         AppState state;
         QVERIFY(state.client());
-        QCOMPARE(state.client()->config(),
-            (ServerConfig {QUrl(u"http://a.example/music"_s), u"anna"_s, u"pw"_s}));
+        QCOMPARE(
+            state.client()->config(), (ServerConfig {QUrl(u"http://a.example/music"_s), u"anna"_s, u"pw"_s}));
         QVERIFY(
             QTest::qWaitFor([] { return stored(u"serverURL"_s) == QVariant(u"http://a.example/music"_s); },
                 LIRNA_TRY_TIMEOUT_MS));
@@ -388,34 +415,45 @@ private Q_SLOTS:
     // the old account key: its downloads, its saved session, its saved place.
     void upgradedProfileKeepsItsDownloads_data()
     {
-        QTest::addColumn<bool>("songsUnderNewKey");
-        QTest::newRow("an empty folder under the new key") << false;
+        QTest::addColumn<QString>("newKeyHolds");
+        QTest::addColumn<bool>("addressMoves");
+        QTest::newRow("an empty folder under the new key") << u"folders"_s << true;
         // Songs whose manifest was never written are still not to be lost.
-        QTest::newRow("songs under the new key") << true;
+        QTest::newRow("songs under the new key") << u"stray song"_s << true;
+        QTest::newRow("downloads under the new key") << u"downloads"_s << true;
+        // Nothing can be merged into it: everything stays where it is.
+        QTest::newRow("an unreadable manifest under the new key") << u"unreadable"_s << false;
     }
 
     void upgradedProfileKeepsItsDownloads()
     {
-        QFETCH(bool, songsUnderNewKey);
+        QFETCH(QString, newKeyHolds);
+        QFETCH(bool, addressMoves);
         const QString oldText = u"http://bob:hunter2@b.example/music"_s;
         const ServerConfig old {QUrl(oldText), u"anna"_s, {}};
         const ServerConfig clean {QUrl(u"http://b.example/music"_s), u"anna"_s, u"pw"_s};
-        for (const ServerConfig &config : {old, clean})
-            QDir(DownloadStore::directory(config)).removeRecursively();
+        const QDir oldFolder(DownloadStore::directory(old));
+        const QDir newFolder(DownloadStore::directory(clean));
+        for (const QDir &folder : {oldFolder, newFolder})
+            QDir(folder).removeRecursively();
         storeSignIn(oldText, u"anna"_s, u"pw"_s);
         Song song;
         song.id = u"s1"_s;
         song.title = u"One"_s;
-        DownloadManifest manifest;
-        manifest.songs.insert(u"s1"_s, DownloadedSong {song, u"mp3"_s, 4, {u"album:a1"_s}});
-        manifest.collections.insert(u"album:a1"_s, DownloadCollection {u"album:a1"_s, u"First"_s, u"Ann"_s});
-        QVERIFY(ManifestWriter::write(
-            QDir(DownloadStore::directory(old)).filePath(u"manifest.json"_s), manifest));
+        song.coverArt = u"c1"_s;
+        writeDownload(oldFolder, song, u"album:a1"_s);
         // A first launch of a build that lost them left an empty folder.
-        QVERIFY(QDir().mkpath(DownloadStore::directory(clean) + u"/artwork"_s));
-        QFile stray(DownloadStore::directory(clean) + u"/song.mp3"_s);
-        QVERIFY(!songsUnderNewKey || (stray.open(QIODevice::WriteOnly) && stray.write("mp3") == 3));
-        stray.close();
+        QVERIFY(QDir().mkpath(newFolder.filePath(u"artwork"_s)));
+        const QString stray = newFolder.filePath(u"song.mp3"_s);
+        if (newKeyHolds == u"stray song"_s)
+            QVERIFY(writeFile(stray, "mp3"));
+        Song own = song;
+        own.id = u"s2"_s;
+        own.coverArt = u"c2"_s;
+        if (newKeyHolds == u"downloads"_s)
+            writeDownload(newFolder, own, u"album:a2"_s);
+        if (newKeyHolds == u"unreadable"_s)
+            QVERIFY(writeFile(newFolder.filePath(u"manifest.json"_s), "{\"songs\":"));
         const std::optional<QByteArray> session = SessionSnapshot::make(
             old.accountKey(), {song}, 0, 12, false, std::nullopt, RepeatMode::Off, std::nullopt)
                                                       .toJson();
@@ -430,9 +468,28 @@ private Q_SLOTS:
         AppState state;
         QVERIFY(state.downloads());
         QCOMPARE(state.downloads()->directory(), DownloadStore::directory(clean));
-        QCOMPARE(state.downloads()->manifest().isDownloaded(u"album:a1"_s), !songsUnderNewKey);
-        QCOMPARE(QFileInfo::exists(DownloadStore::directory(old)), songsUnderNewKey);
-        QCOMPARE(stray.exists(), songsUnderNewKey);
+        const DownloadManifest &manifest = state.downloads()->manifest();
+        QCOMPARE(manifest.isDownloaded(u"album:a1"_s), addressMoves);
+        if (addressMoves) {
+            // The old folder's song, its file and its cover are under the new key.
+            QCOMPARE(readAll(newFolder.filePath(DownloadStore::songFileName(u"s1"_s, u"mp3"_s))), "song s1");
+            QCOMPARE(readAll(newFolder.filePath(u"artwork/"_s + ArtworkFetcher::offlineFileName(u"c1"_s))),
+                "cover");
+            QCOMPARE(manifest.songs.value(u"s1"_s).owners, QSet<QString> {u"album:a1"_s});
+            QVERIFY(QTest::qWaitFor(
+                [] { return stored(u"serverURL"_s) == QVariant(u"http://b.example/music"_s); },
+                LIRNA_TRY_TIMEOUT_MS));
+        } else {
+            QCOMPARE(readAll(oldFolder.filePath(DownloadStore::songFileName(u"s1"_s, u"mp3"_s))), "song s1");
+            QVERIFY(DownloadManifest::fromJson(readAll(oldFolder.filePath(u"manifest.json"_s))));
+            QCOMPARE(readAll(newFolder.filePath(u"manifest.json"_s)), "{\"songs\":");
+            QCOMPARE(stored(u"serverURL"_s), QVariant(oldText));
+        }
+        QCOMPARE(manifest.isDownloaded(u"album:a2"_s), newKeyHolds == u"downloads"_s);
+        QCOMPARE(QFileInfo::exists(oldFolder.path()), !addressMoves);
+        QCOMPARE(QFileInfo::exists(stray), newKeyHolds == u"stray song"_s);
+        if (newKeyHolds == u"downloads"_s)
+            QCOMPARE(readAll(newFolder.filePath(DownloadStore::songFileName(u"s2"_s, u"mp3"_s))), "song s2");
         const std::optional<SessionSnapshot> restored
             = SessionSnapshot::fromJson(SessionFile::read().value_or(""));
         QVERIFY(restored);
@@ -443,6 +500,60 @@ private Q_SLOTS:
         QCOMPARE(place.value(u"serverKey"_s).toString(), clean.accountKey());
         QCOMPARE(place.value(u"selection"_s).toString(), u"songs"_s);
         state.downloads()->cancelAll();
+    }
+
+    // Two copies of the program started at once both move the account. Each
+    // round ends with the downloads whole under the new key, and a move that
+    // looked at the new key's folder before the other one filled it deletes
+    // nothing there.
+    void concurrentMovesKeepTheDownloads_data()
+    {
+        QTest::addColumn<bool>("forced");
+        QTest::newRow("side by side") << false;
+        QTest::newRow("the other move between look and removal") << true;
+    }
+
+    void concurrentMovesKeepTheDownloads()
+    {
+        QFETCH(bool, forced);
+        const ServerConfig old {QUrl(u"http://bob:hunter2@c.example"_s), u"anna"_s, {}};
+        const ServerConfig clean {QUrl(u"http://c.example"_s), u"anna"_s, u"pw"_s};
+        const QDir oldFolder(DownloadStore::directory(old));
+        const QDir newFolder(DownloadStore::directory(clean));
+        Song song;
+        song.id = u"s1"_s;
+        song.coverArt = u"c1"_s;
+        for (int round = 0; round < (forced ? 1 : 40); ++round) {
+            for (const QDir &folder : {oldFolder, newFolder})
+                QDir(folder).removeRecursively();
+            writeDownload(oldFolder, song, u"album:a1"_s);
+            QVERIFY(QDir().mkpath(newFolder.filePath(u"artwork"_s)));
+            if (forced) {
+                // The other copy runs its whole move (without a lock, as an
+                // older build would) while this one waits to take over.
+                AccountFiles::setTakeOverHook([&] {
+                    QVERIFY(QDir().rmdir(newFolder.filePath(u"artwork"_s)) && QDir().rmdir(newFolder.path()));
+                    QVERIFY(QDir().rename(oldFolder.path(), newFolder.path()));
+                });
+                QVERIFY(AccountFiles::moveAccount(old, clean));
+                AccountFiles::setTakeOverHook({});
+            } else {
+                std::unique_ptr<QThread> first(
+                    QThread::create([&] { AccountFiles::moveAccount(old, clean); }));
+                std::unique_ptr<QThread> second(
+                    QThread::create([&] { AccountFiles::moveAccount(old, clean); }));
+                first->start();
+                second->start();
+                QVERIFY(first->wait() && second->wait());
+            }
+            const std::optional<DownloadManifest> moved
+                = DownloadManifest::fromJson(readAll(newFolder.filePath(u"manifest.json"_s)));
+            QVERIFY(moved && moved->isDownloaded(u"album:a1"_s));
+            QCOMPARE(readAll(newFolder.filePath(DownloadStore::songFileName(u"s1"_s, u"mp3"_s))), "song s1");
+            QCOMPARE(readAll(newFolder.filePath(u"artwork/"_s + ArtworkFetcher::offlineFileName(u"c1"_s))),
+                "cover");
+            QVERIFY(!QFileInfo::exists(oldFolder.path()));
+        }
     }
 
     void logout_data()

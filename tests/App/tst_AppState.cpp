@@ -370,8 +370,8 @@ private Q_SLOTS:
         storeSignIn(u"http://bob:hunter2@a.example/music"_s, u"anna"_s, u"pw"_s);
         AppState state;
         QVERIFY(state.client());
-        QCOMPARE(
-            state.client()->config(), (ServerConfig {QUrl(u"http://a.example/music"_s), u"anna"_s, u"pw"_s}));
+        QCOMPARE(state.client()->config(),
+            (ServerConfig {QUrl(u"http://a.example/music"_s), u"anna"_s, u"pw"_s}));
         QVERIFY(
             QTest::qWaitFor([] { return stored(u"serverURL"_s) == QVariant(u"http://a.example/music"_s); },
                 LIRNA_TRY_TIMEOUT_MS));

@@ -20,10 +20,14 @@
 #include "Downloads/ArtworkFetcher.h"
 #include "Downloads/ManifestWriter.h"
 #include "Helpers/FakePlaylistServer.h"
+#include "Helpers/FakeQueuePlayer.h"
+#include "Helpers/FullDisk.h"
 #include "Helpers/InMemoryPasswordStore.h"
+#include "Helpers/RecordLists.h"
 #include "Helpers/TestHttpServer.h"
 #include "Library/LibraryStore.h"
 #include "Networking/UrlSession.h"
+#include "Playback/PlayerController.h"
 #include "Playback/SessionFile.h"
 #include "Playback/SessionSnapshot.h"
 #include "Support/Keychain.h"
@@ -418,18 +422,29 @@ private Q_SLOTS:
     void upgradedProfileKeepsItsDownloads_data()
     {
         QTest::addColumn<QString>("newKeyHolds");
+        QTest::addColumn<QString>("fullDisk");
+        // The key everything is found under afterwards, and the address moves
+        // only when everything went.
+        QTest::addColumn<bool>("newKey");
         QTest::addColumn<bool>("addressMoves");
-        QTest::newRow("an empty folder under the new key") << u"folders"_s << true;
+        QTest::newRow("an empty folder under the new key") << u"folders"_s << QString() << true << true;
         // Songs whose manifest was never written are still not to be lost.
-        QTest::newRow("songs under the new key") << u"stray song"_s << true;
-        QTest::newRow("downloads under the new key") << u"downloads"_s << true;
-        // Nothing can be merged into it: everything stays where it is.
-        QTest::newRow("an unreadable manifest under the new key") << u"unreadable"_s << false;
+        QTest::newRow("songs under the new key") << u"stray song"_s << QString() << true << true;
+        QTest::newRow("downloads under the new key") << u"downloads"_s << QString() << true << true;
+        // Nothing can be merged into it: the downloads stay where they are.
+        QTest::newRow("an unreadable manifest under the new key")
+            << u"unreadable"_s << QString() << true << false;
+        // The disk is full at sign-in: the run goes on under the old key,
+        // with nothing moved.
+        QTest::newRow("no room for the move's lock") << u"folders"_s << u"lock"_s << false << false;
+        QTest::newRow("no room for the saved session") << u"folders"_s << u"session"_s << false << false;
     }
 
     void upgradedProfileKeepsItsDownloads()
     {
         QFETCH(QString, newKeyHolds);
+        QFETCH(QString, fullDisk);
+        QFETCH(bool, newKey);
         QFETCH(bool, addressMoves);
         const QString oldText = u"http://bob:hunter2@b.example/music"_s;
         const ServerConfig old {QUrl(oldText), u"anna"_s, {}};
@@ -438,11 +453,20 @@ private Q_SLOTS:
         const QDir newFolder(DownloadStore::directory(clean));
         for (const QDir &folder : {oldFolder, newFolder})
             QDir(folder).removeRecursively();
+        // The saved session and place, and with them the move's lock; with
+        // room for the lock, the downloads have a disk of their own.
+        std::optional<FullDisk> disk;
+        std::optional<FullDisk> downloadsDisk;
+        if (!fullDisk.isEmpty())
+            disk.emplace(QFileInfo(SessionFile::path()).path());
+        if (fullDisk == u"session"_s)
+            downloadsDisk.emplace(QFileInfo(newFolder.path()).path());
         storeSignIn(oldText, u"anna"_s, u"pw"_s);
         Song song;
         song.id = u"s1"_s;
         song.title = u"One"_s;
         song.coverArt = u"c1"_s;
+        song.duration = 200;
         writeDownload(oldFolder, song, u"album:a1"_s);
         // A first launch of a build that lost them left an empty folder.
         QVERIFY(QDir().mkpath(newFolder.filePath(u"artwork"_s)));
@@ -466,12 +490,18 @@ private Q_SLOTS:
                                          {u"selection"_s, u"songs"_s}, {u"path"_s, QJsonArray()}})
                            .toJson());
         location.close();
+        if (disk)
+            disk->fill();
 
         AppState state;
         QVERIFY(state.downloads());
-        QCOMPARE(state.downloads()->directory(), DownloadStore::directory(clean));
+        // Requests never carry the user info, whichever key the run goes by.
+        QCOMPARE(state.client()->config().baseURL, clean.baseURL);
+        const ServerConfig &runKey = newKey ? clean : old;
+        QCOMPARE(state.client()->config().accountKey(), runKey.accountKey());
+        QCOMPARE(state.downloads()->directory(), DownloadStore::directory(runKey));
         const DownloadManifest &manifest = state.downloads()->manifest();
-        QCOMPARE(manifest.isDownloaded(u"album:a1"_s), addressMoves);
+        QCOMPARE(manifest.isDownloaded(u"album:a1"_s), addressMoves || !newKey);
         if (addressMoves) {
             // The old folder's song, its file and its cover are under the new key.
             QCOMPARE(readAll(newFolder.filePath(DownloadStore::songFileName(u"s1"_s, u"mp3"_s))), "song s1");
@@ -484,7 +514,8 @@ private Q_SLOTS:
         } else {
             QCOMPARE(readAll(oldFolder.filePath(DownloadStore::songFileName(u"s1"_s, u"mp3"_s))), "song s1");
             QVERIFY(DownloadManifest::fromJson(readAll(oldFolder.filePath(u"manifest.json"_s))));
-            QCOMPARE(readAll(newFolder.filePath(u"manifest.json"_s)), "{\"songs\":");
+            if (newKeyHolds == u"unreadable"_s)
+                QCOMPARE(readAll(newFolder.filePath(u"manifest.json"_s)), "{\"songs\":");
             QCOMPARE(stored(u"serverURL"_s), QVariant(oldText));
         }
         QCOMPARE(manifest.isDownloaded(u"album:a2"_s), newKeyHolds == u"downloads"_s);
@@ -495,12 +526,21 @@ private Q_SLOTS:
         const std::optional<SessionSnapshot> restored
             = SessionSnapshot::fromJson(SessionFile::read().value_or(""));
         QVERIFY(restored);
-        QCOMPARE(restored->serverKey, clean.accountKey());
+        QCOMPARE(restored->serverKey, runKey.accountKey());
         QCOMPARE(restored->queue.size(), 1);
         QVERIFY(location.open(QIODevice::ReadOnly));
         const QJsonObject place = QJsonDocument::fromJson(location.readAll()).object();
-        QCOMPARE(place.value(u"serverKey"_s).toString(), clean.accountKey());
+        location.close();
+        QCOMPARE(place.value(u"serverKey"_s).toString(), runKey.accountKey());
         QCOMPARE(place.value(u"selection"_s).toString(), u"songs"_s);
+
+        // The player of this run comes back to the saved song, and the file
+        // stays for the next start.
+        PlayerController player(new FakeQueuePlayer);
+        player.restoreSession(*state.client());
+        QCOMPARE(idsOf(player.queue()), QStringList {u"s1"_s});
+        QCOMPARE(player.currentTime(), 12.0);
+        QVERIFY(SessionFile::read());
         state.downloads()->cancelAll();
     }
 
@@ -537,7 +577,7 @@ private Q_SLOTS:
                     QVERIFY(QDir().rmdir(newFolder.filePath(u"artwork"_s)) && QDir().rmdir(newFolder.path()));
                     QVERIFY(QDir().rename(oldFolder.path(), newFolder.path()));
                 });
-                QVERIFY(AccountFiles::moveAccount(old, clean));
+                QCOMPARE(AccountFiles::moveAccount(old, clean), AccountFiles::Move::Done);
                 AccountFiles::setTakeOverHook({});
             } else {
                 std::unique_ptr<QThread> first(

@@ -1,6 +1,10 @@
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QSet>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -8,6 +12,7 @@
 
 #include "Helpers/Await.h"
 #include "Helpers/TestHttpServer.h"
+#include "Library/ConnectionFault.h"
 #include "Networking/SubsonicClient.h"
 
 using Items = QList<std::pair<QString, QString>>;
@@ -29,6 +34,29 @@ Items ownItems(const Items &items)
 {
     return items.mid(FixedNames.size());
 }
+
+// The transfer time-out and the whole request's bound of the transport table.
+constexpr int TimeOutMs = 800;
+constexpr int DeadlineMs = 2000;
+
+// A certificate for 127.0.0.1 that the transport table trusts, and its key.
+const QByteArray TestKey = R"(-----BEGIN EC PRIVATE KEY-----
+MHcCAQEEIIWk+BDPAvMW/5N9SMo0GK7cp1+IAWsl2wkihvvqtPFmoAoGCCqGSM49
+AwEHoUQDQgAEhFmDktQzI3QXuHhI65EC4G4DI6mj4E4QVY05XOCrOYyd61wCcULO
+egY435ynw3pcqra1xjn030ZjfOhoP/ViAQ==
+-----END EC PRIVATE KEY-----
+)";
+const QByteArray TestCertificate = R"(-----BEGIN CERTIFICATE-----
+MIIBXTCCAQKgAwIBAgIBATAKBggqhkjOPQQDAjAUMRIwEAYDVQQDDAkxMjcuMC4w
+LjEwIBcNMDAwMTAxMDAwMDAwWhgPMjEwMDAxMDEwMDAwMDBaMBQxEjAQBgNVBAMM
+CTEyNy4wLjAuMTBZMBMGByqGSM49AgEGCCqGSM49AwEHA0IABIRZg5LUMyN0F7h4
+SOuRAuBuAyOpo+BOEFWNOVzgqzmMnetcAnFCznoGON+cp8N6XKq2tcY59N9GY3zo
+aD/1YgGjQzBBMA8GA1UdEwEB/wQFMAMBAf8wDwYDVR0RBAgwBocEfwAAATAdBgNV
+HQ4EFgQUHH+xEfl9a0EI7XzJ+ZZ498R4/XowCgYIKoZIzj0EAwIDSQAwRgIhAL5O
+WXR7HTW91WPFSGx6zFsptZrc+UFt1pdG3gRAxsHsAiEAnhvP0wrTLZOHjBRR24HH
+oCI60gdksOTQYAq5voUy79w=
+-----END CERTIFICATE-----
+)";
 
 } // namespace
 
@@ -252,52 +280,158 @@ private Q_SLOTS:
     }
 
     // A failure after the status line wins over the status: the call fails
-    // the way the transfer did, not as an answer that could not be read.
+    // the way the transfer did, not as an answer that could not be read. A
+    // write fails as a read does, and neither outlives the session's deadline
+    // however its answer or its redirects come.
     void transferFailsAfterTheStatus_data()
     {
         QTest::addColumn<TestHttpServer::Response>("response");
+        QTest::addColumn<QString>("via"); // "server", "https" (a TLS front) or "proxy"
+        QTest::addColumn<ConnectionFault>("fault");
         QTest::addColumn<QString>("description");
         const QByteArray body = R"({"subsonic-response":{"status":"ok","version":"1.16.1"}})";
+        const ConnectionFault offline = ConnectionFault::offline();
+        const auto other = [](const char *text) { return ConnectionFault::other(QString::fromUtf8(text)); };
+        // In a Location, {plain} names a port that speaks no TLS, {self} the
+        // server that answers.
+        const auto redirect = [](const QByteArray &location) {
+            TestHttpServer::Response moved = TestHttpServer::json("moved", 302);
+            moved.headers.append({"Location", location});
+            return moved;
+        };
         TestHttpServer::Response cut = TestHttpServer::json(body);
         cut.sendOnly = body.size() / 2;
-        QTest::newRow("body cut off") << cut << QStringLiteral("The network connection was lost.");
+        QTest::newRow("body cut off") << cut << "server" << offline << "The network connection was lost.";
         TestHttpServer::Response stalled = TestHttpServer::json(body);
         stalled.sendOnly = 10;
         stalled.stall = true;
-        QTest::newRow("stall after the headers") << stalled << QStringLiteral("The request timed out.");
-        // The test points the redirect at a port that speaks no TLS.
+        QTest::newRow("stall after the headers")
+            << stalled << "server" << offline << "The request timed out.";
+        const char *insecure = "The server redirected to an address that is not secure.";
         QTest::newRow("redirect to a failing https address")
-            << TestHttpServer::json("moved", 302)
-            << QStringLiteral("A secure connection to the server could not be made.");
+            << redirect("https://{plain}/") << "server"
+            << other("A secure connection to the server could not be made.")
+            << "A secure connection to the server could not be made.";
+        QTest::newRow("redirect from https to http")
+            << redirect("http://{plain}/rest/ping") << "https" << other(insecure) << insecure;
+        const char *endless = "The server redirected too many times.";
+        QTest::newRow("redirect to itself")
+            << redirect("http://{self}/rest/x") << "server" << other(endless) << endless;
+        // Past Qt's limits for a header, and the connection stays open.
+        TestHttpServer::Response huge = redirect("http://{self}/" + QByteArray(300 * 1024, 'a'));
+        huge.stall = true;
+        const char *unusable = "The server redirected to an address that can't be used.";
+        QTest::newRow("Location of 300 KB") << huge << "server" << other(unusable) << unusable;
+        TestHttpServer::Response trickle = TestHttpServer::json(body);
+        trickle.trickleMs = TimeOutMs / 4;
+        QTest::newRow("answer trickling in") << trickle << "server" << offline << "The request timed out.";
+        TestHttpServer::Response hop = redirect("http://{self}/rest/x");
+        hop.delayMs = TimeOutMs / 2;
+        QTest::newRow("redirects, each within the time-out")
+            << hop << "server" << offline << "The request timed out.";
+        TestHttpServer::Response ntlm = TestHttpServer::json("denied", 401);
+        ntlm.headers.append({QByteArray("WWW-Authenticate"), QByteArray("NTLM")});
+        QTest::newRow("401 with an NTLM challenge")
+            << ntlm << "server" << ConnectionFault::unauthorized() << "The server returned HTTP 401.";
+        TestHttpServer::Response proxy = TestHttpServer::json("denied", 407);
+        proxy.headers.append({QByteArray("Proxy-Authenticate"), QByteArray("NTLM")});
+        QTest::newRow("407 from the proxy")
+            << proxy << "proxy" << ConnectionFault::server(QStringLiteral("The server returned HTTP 407."))
+            << "The server returned HTTP 407.";
     }
 
     void transferFailsAfterTheStatus()
     {
         QFETCH(TestHttpServer::Response, response);
+        QFETCH(QString, via);
+        QFETCH(ConnectionFault, fault);
         QFETCH(QString, description);
         QTcpServer plain;
         QVERIFY(plain.listen(QHostAddress::LocalHost));
-        connect(&plain, &QTcpServer::newConnection, &plain, [&plain] {
+        int plainRequests = 0;
+        connect(&plain, &QTcpServer::newConnection, &plain, [&plain, &plainRequests] {
             while (QTcpSocket *socket = plain.nextPendingConnection()) {
+                ++plainRequests;
                 socket->write("HTTP/1.1 400 Bad Request\r\n\r\n");
                 socket->disconnectFromHost();
             }
         });
-        if (response.status == 302)
-            response.headers.append({"Location", "https://127.0.0.1:" + QByteArray::number(plain.serverPort()) + "/"});
-        m_server->setResponse("/rest/ping", response);
-        QNetworkAccessManager manager;
-        UrlSession impatient(&manager, 300);
-        const SubsonicClient c(ServerConfig{m_server->baseUrl(), QStringLiteral("alice"), QStringLiteral("x")},
-            &impatient);
-        try {
-            TestAwait::await(c.ping());
-            QFAIL("the call succeeded");
-        } catch (const TransportError &error) {
-            QCOMPARE(error.localizedDescription(), description);
-        } catch (const SubsonicError &error) {
-            QFAIL(qPrintable(QStringLiteral("an answer: ") + error.localizedDescription()));
+        QSslServer secure;
+        QUrl base = m_server->baseUrl();
+        if (via == u"https") {
+            QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+            config.setLocalCertificate(QSslCertificate(TestCertificate));
+            config.setPrivateKey(QSslKey(TestKey, QSsl::Ec));
+            secure.setSslConfiguration(config);
+            QVERIFY(secure.listen(QHostAddress::LocalHost));
+            QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
+            trusting.addCaCertificate(QSslCertificate(TestCertificate));
+            QSslConfiguration::setDefaultConfiguration(trusting);
+            base = QUrl(QStringLiteral("https://127.0.0.1:%1").arg(secure.serverPort()));
         }
+        const QByteArray self = base.authority().toLatin1();
+        for (auto &[name, value] : response.headers) {
+            value.replace("{plain}", "127.0.0.1:" + QByteArray::number(plain.serverPort()));
+            value.replace("{self}", self);
+        }
+        // When each call's first request arrived, on the server's clock.
+        QElapsedTimer clock;
+        clock.start();
+        std::optional<qint64> firstArrival;
+        const auto arrived = [&firstArrival, &clock] {
+            if (!firstArrival)
+                firstArrival = clock.elapsed();
+        };
+        QObject listening;
+        connect(m_server, &TestHttpServer::requestReceived, &listening, arrived);
+        m_server->setHandler([response](const TestHttpServer::Request &) { return response; });
+        connect(&secure, &QTcpServer::pendingConnectionAvailable, &secure, [&secure, &response, arrived] {
+            while (QTcpSocket *socket = secure.nextPendingConnection()) {
+                auto received = std::make_shared<QByteArray>();
+                connect(socket, &QIODevice::readyRead, socket, [socket, received, &response, arrived] {
+                    *received += socket->readAll();
+                    if (!received->contains("\r\n\r\n"))
+                        return;
+                    arrived();
+                    QByteArray answer = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
+                    for (const auto &[name, value] : response.headers)
+                        answer += name + ": " + value + "\r\n";
+                    socket->write(answer + "Content-Length: 0\r\nConnection: close\r\n\r\n");
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        QNetworkAccessManager manager;
+        if (via == u"proxy") {
+            manager.setProxy(
+                QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), m_server->port()));
+            base = QUrl(QStringLiteral("http://127.0.0.1:9")); // only the proxy is asked
+        }
+        UrlSession impatient(&manager, TimeOutMs, {}, DeadlineMs);
+        const SubsonicClient c(ServerConfig {base, QStringLiteral("alice"), QStringLiteral("x")}, &impatient);
+
+        const auto check = [&]<typename T>(QCoro::Task<T> task) {
+            firstArrival.reset();
+            std::exception_ptr error;
+            try {
+                TestAwait::await(std::move(task));
+            } catch (...) {
+                error = std::current_exception();
+            }
+            const qint64 ended = clock.elapsed();
+            QVERIFY2(error, "the call succeeded");
+            QCOMPARE(ConnectionFault::describe(error), description);
+            QCOMPARE(ConnectionFault::fromError(error), fault);
+            QVERIFY(firstArrival);
+            QVERIFY2(ended - *firstArrival <= impatient.requestDeadlineMs() + TimeOutMs,
+                qPrintable(QStringLiteral("ended %1 ms after its first request arrived").arg(ended - *firstArrival)));
+        };
+        check(c.ping());
+        if (QTest::currentTestFailed())
+            return;
+        check(c.updatePlaylist(QStringLiteral("p1"), std::nullopt, {QStringLiteral("s9")}, {}));
+        if (via == u"https")
+            QCOMPARE(plainRequests, 0);
     }
 
     // A write goes on through any redirect and reaches the server once: also

@@ -1,13 +1,15 @@
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
-#include <QSslKey>
-#include <QSslServer>
+#include <QScopeGuard>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "Helpers/Await.h"
+#include "Helpers/TlsRelay.h"
 #include "Library/ConnectionFault.h"
 #include "Networking/SubsonicClient.h"
 
@@ -18,25 +20,6 @@ namespace {
 // The transfer time-out and the whole request's bound of the transport table.
 constexpr int TimeOutMs = 800;
 constexpr int DeadlineMs = 2000;
-
-// A certificate for 127.0.0.1 that the transport table trusts, and its key.
-const QByteArray TestKey = R"(-----BEGIN EC PRIVATE KEY-----
-MHcCAQEEIIWk+BDPAvMW/5N9SMo0GK7cp1+IAWsl2wkihvvqtPFmoAoGCCqGSM49
-AwEHoUQDQgAEhFmDktQzI3QXuHhI65EC4G4DI6mj4E4QVY05XOCrOYyd61wCcULO
-egY435ynw3pcqra1xjn030ZjfOhoP/ViAQ==
------END EC PRIVATE KEY-----
-)";
-const QByteArray TestCertificate = R"(-----BEGIN CERTIFICATE-----
-MIIBXTCCAQKgAwIBAgIBATAKBggqhkjOPQQDAjAUMRIwEAYDVQQDDAkxMjcuMC4w
-LjEwIBcNMDAwMTAxMDAwMDAwWhgPMjEwMDAxMDEwMDAwMDBaMBQxEjAQBgNVBAMM
-CTEyNy4wLjAuMTBZMBMGByqGSM49AgEGCCqGSM49AwEHA0IABIRZg5LUMyN0F7h4
-SOuRAuBuAyOpo+BOEFWNOVzgqzmMnetcAnFCznoGON+cp8N6XKq2tcY59N9GY3zo
-aD/1YgGjQzBBMA8GA1UdEwEB/wQFMAMBAf8wDwYDVR0RBAgwBocEfwAAATAdBgNV
-HQ4EFgQUHH+xEfl9a0EI7XzJ+ZZ498R4/XowCgYIKoZIzj0EAwIDSQAwRgIhAL5O
-WXR7HTW91WPFSGx6zFsptZrc+UFt1pdG3gRAxsHsAiEAnhvP0wrTLZOHjBRR24HH
-oCI60gdksOTQYAq5voUy79w=
------END CERTIFICATE-----
-)";
 
 } // namespace
 
@@ -128,18 +111,23 @@ private Q_SLOTS:
                 socket->disconnectFromHost();
             }
         });
-        QSslServer secure;
         QUrl base = m_server->baseUrl();
+        QTemporaryDir certificates;
+        std::optional<TlsRelay> secure;
+        // The configuration to put back once this row is done.
+        std::optional<QSslConfiguration> trusted;
+        const auto restore = qScopeGuard([&trusted] {
+            if (trusted)
+                QSslConfiguration::setDefaultConfiguration(*trusted);
+        });
         if (via == u"https") {
-            QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-            config.setLocalCertificate(QSslCertificate(TestCertificate));
-            config.setPrivateKey(QSslKey(TestKey, QSsl::Ec));
-            secure.setSslConfiguration(config);
-            QVERIFY(secure.listen(QHostAddress::LocalHost));
+            secure.emplace(base, certificates.path());
+            QVERIFY(secure->isListening());
             QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
-            trusting.addCaCertificate(QSslCertificate(TestCertificate));
+            QVERIFY(trusting.addCaCertificates(secure->caFile()));
+            trusted.emplace(QSslConfiguration::defaultConfiguration());
             QSslConfiguration::setDefaultConfiguration(trusting);
-            base = QUrl(QStringLiteral("https://127.0.0.1:%1").arg(secure.serverPort()));
+            base = secure->url();
         }
         const QByteArray self = base.authority().toLatin1();
         for (auto &[name, value] : response.headers) {
@@ -157,22 +145,6 @@ private Q_SLOTS:
         QObject listening;
         connect(m_server, &TestHttpServer::requestReceived, &listening, arrived);
         m_server->setHandler([response](const TestHttpServer::Request &) { return response; });
-        connect(&secure, &QTcpServer::pendingConnectionAvailable, &secure, [&secure, &response, arrived] {
-            while (QTcpSocket *socket = secure.nextPendingConnection()) {
-                auto received = std::make_shared<QByteArray>();
-                connect(socket, &QIODevice::readyRead, socket, [socket, received, &response, arrived] {
-                    *received += socket->readAll();
-                    if (!received->contains("\r\n\r\n"))
-                        return;
-                    arrived();
-                    QByteArray answer = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
-                    for (const auto &[name, value] : response.headers)
-                        answer += name + ": " + value + "\r\n";
-                    socket->write(answer + "Content-Length: 0\r\nConnection: close\r\n\r\n");
-                    socket->disconnectFromHost();
-                });
-            }
-        });
         QNetworkAccessManager manager;
         if (via == u"proxy") {
             manager.setProxy(

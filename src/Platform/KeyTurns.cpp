@@ -4,6 +4,7 @@
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QWindow>
+#include <QtGui/private/qeventpoint_p.h>
 
 namespace {
 
@@ -72,7 +73,19 @@ bool KeyTurns::deliver(QWindow *window, QEvent *event)
         // A copy stays spontaneous, so the bridge still tells of a key. The
         // system's event counts as handled, so that Qt makes nothing of it
         // now (mouse events from a touch nobody took); the copy's turn comes.
-        m_waiting.push_back({window, std::unique_ptr<QEvent>(event->clone())});
+        std::unique_ptr<QEvent> copy(event->clone());
+        if (copy->isPointerEvent()) {
+            // Qt may leave a copy's points sharing their data with the
+            // device's record of them (it does for an event stamped with the
+            // same time as the one before, as a tap's press after its move),
+            // and every pointer event made later writes into that record: a
+            // press with its release right behind it would meet its turn as
+            // a release, and click nothing. The copy keeps what it came with.
+            auto *pointer = static_cast<QPointerEvent *>(copy.get());
+            for (qsizetype i = 0; i < pointer->pointCount(); ++i)
+                QMutableEventPoint::detach(pointer->point(i));
+        }
+        m_waiting.push_back({window, std::move(copy)});
         event->accept();
         return true;
     }

@@ -748,6 +748,12 @@ class Desk:
         self._xdotool("click", "--repeat", count, "--delay", 60, button)
         time.sleep(0.15)
 
+    def tap(self, node_or_point):
+        """Clicks as a touch, a tap or a quick hand does: the move and the
+        press sent at once, with no rest between them."""
+        x, y = node_or_point.center if isinstance(node_or_point, Node) else node_or_point
+        self._xdotool("mousemove", x, y, "click", 1)
+
     def double_click(self, node_or_point):
         self.click(node_or_point, count=2)
 

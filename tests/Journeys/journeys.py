@@ -241,11 +241,14 @@ def no_keys_of_password_field(keys, passwords):
 # password, Return) as fast as it comes: (ms between keys, whether a listener
 # answering 50 ms late hears too, whether the last character of the user name
 # is held over the Tab into the password field and the password's last over a
-# Tab out of it, where Return then signs in, the field clicked while keys may
-# still wait: the Password field in the Tab's place, the Server URL field
-# after the password).
-AUTO_TYPE = [(0, False, False, None), (12, False, False, None), (0, True, False, None), (12, True, False, None),
-             (12, True, True, None), (12, True, False, "Server URL"), (0, True, False, "Password")]
+# Tab out of it, where Return then signs in, the fields clicked while keys may
+# still wait: the Server URL field after the password, with the pointer at
+# rest before it presses; tapped, the move and the press at once, the Password
+# field in the Tab's place, and then the Username field again before the user
+# name's last character).
+AUTO_TYPE = [(0, False, False, ()), (12, False, False, ()), (0, True, False, ()), (12, True, False, ()),
+             (12, True, True, ()), (12, True, False, ("Server URL",)), (0, True, False, ("Password",)),
+             (0, True, False, ("Password", "Username"))]
 # None of the test user's characters, so that any of these heard is the password's.
 AUTO_TYPED_PASSWORD = "S3c#et-pQss"
 
@@ -269,14 +272,19 @@ def auto_type_signs_in_as_typed(desk, listeners, delay, held, click):
         desk.hold_over(user[-1], "Tab", delay)
         desk.type(secret[:-1], delay)
         desk.hold_over(secret[-1], "Tab", delay)
-    elif click == "Password":
-        desk.type(user, delay)
-        desk.click(fields[click])
+    elif click[:1] == ("Password",):
+        back = click[1:] == ("Username",)
+        desk.type(user[:-1] if back else user, delay)
+        desk.tap(fields["Password"])
         desk.type(secret, delay)
+        if back:
+            # The field is far wider than the name: the tap puts the cursor after it.
+            desk.tap(fields["Username"])
+            desk.type(user[-1], delay)
     else:
         desk.type("%s\t%s" % (user, secret), delay)
-    if click == "Server URL":
-        desk.click(fields[click])
+    if click == ("Server URL",):
+        desk.click(fields["Server URL"])
     desk.key("Return")
     pings = lambda: [urllib.parse.parse_qs(urllib.parse.urlsplit(r).query) for r in desk.relay.requests[sent:]
                      if urllib.parse.urlsplit(r).path.startswith("/rest/ping")]

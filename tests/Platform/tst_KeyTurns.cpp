@@ -1,5 +1,8 @@
-#include <QInputMethodQueryEvent>
 #include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -12,52 +15,38 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A field as input methods see it; the second of the form hides what is typed.
-class Field : public QObject
-{
-public:
-    explicit Field(bool hides)
-        : m_hides(hides)
-    { }
-    QString text;
-
-    bool event(QEvent *event) override
-    {
-        if (event->type() != QEvent::InputMethodQuery)
-            return QObject::event(event);
-        static_cast<QInputMethodQueryEvent *>(event)->setValue(
-            Qt::ImHints, int(m_hides ? Qt::ImhHiddenText : Qt::ImhNone));
-        return true;
-    }
-
-private:
-    const bool m_hides;
-};
-
-// Two fields side by side, each 100 wide: a press chooses the one under it,
-// Tab the next, and a key with text types into the one with the focus.
-class Form : public QWindow
+// Two text fields side by side, each 100 wide, the second for a password: a
+// press chooses the one under it, Tab the next, and a key with text types
+// into the one with the focus, all as Qt Quick does it.
+class Form
 {
 public:
     Form()
     {
-        resize(200, 50);
-        show();
+        QQmlComponent component(&m_engine);
+        component.setData(R"(
+            import QtQuick
+            import QtQuick.Controls
+            Window {
+                width: 200; height: 50; visible: true
+                TextField { width: 100; height: 50; focus: true }
+                TextField { x: 100; width: 100; height: 50; echoMode: TextInput.Password }
+            })",
+            QUrl());
+        m_window.reset(qobject_cast<QQuickWindow *>(component.create()));
+        QVERIFY2(m_window, qPrintable(component.errorString()));
+        m_window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     }
-    Field fields[2] = {Field(false), Field(true)};
-    int focus = 0;
-
-    QObject *focusObject() const override { return const_cast<Field *>(&fields[focus]); }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
+    QQuickWindow *window() const { return m_window.get(); }
+    QString text(int field) const
     {
-        if (event->key() == Qt::Key_Tab)
-            focus = 1 - focus;
-        else
-            fields[focus].text += event->text();
+        return m_window->contentItem()->childItems().at(field)->property("text").toString();
     }
-    void mousePressEvent(QMouseEvent *event) override { focus = event->position().x() < 100 ? 0 : 1; }
+
+private:
+    QQmlEngine m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
 };
 
 } // namespace
@@ -133,14 +122,19 @@ private Q_SLOTS:
     {
         // What the user does, in one burst: a character is a key pressed and
         // let go, Tab among them; `^` presses the next two keys before
-        // letting them go; `<` and `>` click the first and the second field;
-        // `!` stops the program while the bridge holds the next key.
+        // letting them go; `<` and `>` click the first and the second field
+        // (Qt makes the pointer's move there, stamped with the press's time);
+        // `(` and `)` tap them: the move and the press at once, the release
+        // 12 ms later; `!` stops the program while the bridge holds the next
+        // key.
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("takes");
         QTest::addColumn<QStringList>("fields");
         QTest::addColumn<QString>("heard");
         QTest::newRow("keys and clicks interleaved")
             << u"al>pw<x"_s << QString() << QStringList {u"alx"_s, u"pw"_s} << u"alx"_s;
+        QTest::newRow("keys and taps interleaved")
+            << u"al)pw(x"_s << QString() << QStringList {u"alx"_s, u"pw"_s} << u"alx"_s;
         QTest::newRow("a key the listener takes")
             << u"axb>pw"_s << u"x"_s << QStringList {u"ab"_s, u"pw"_s} << u"axb"_s;
         QTest::newRow("an answer on its way when the bound ends")
@@ -161,18 +155,24 @@ private Q_SLOTS:
             const int code = c == u'\t' ? int(Qt::Key_Tab) : c.toUpper().unicode();
             if (type == QEvent::KeyPress && std::exchange(stall, false))
                 bridge.stallAt = code;
-            qt_handleKeyEvent(&form, type, code, Qt::NoModifier, c);
+            qt_handleKeyEvent(form.window(), type, code, Qt::NoModifier, c);
         };
-        int time = 0;
         for (qsizetype i = 0; i < input.size(); ++i) {
             const QChar c = input[i];
-            if (c == u'<' || c == u'>') {
-                const QPointF at(c == u'<' ? 50 : 150, 25);
-                const QPointF global = form.mapToGlobal(at);
-                qt_handleMouseEvent(&form, at, global, Qt::LeftButton, Qt::LeftButton,
-                    QEvent::MouseButtonPress, Qt::NoModifier, time += 1000);
-                qt_handleMouseEvent(&form, at, global, {}, Qt::LeftButton, QEvent::MouseButtonRelease,
-                    Qt::NoModifier, time += 100);
+            if (c == u'<' || c == u'>' || c == u'(' || c == u')') {
+                const QPointF at(c == u'<' || c == u'(' ? 50 : 150, 25);
+                const QPointF global = form.window()->mapToGlobal(at);
+                const bool tap = c == u'(' || c == u')';
+                // The system's clock goes on across the rows, as Qt expects.
+                static ulong time = 0;
+                time += 1000;
+                if (tap)
+                    qt_handleMouseEvent(
+                        form.window(), at, global, {}, Qt::NoButton, QEvent::MouseMove, Qt::NoModifier, time);
+                qt_handleMouseEvent(form.window(), at, global, Qt::LeftButton, Qt::LeftButton,
+                    QEvent::MouseButtonPress, Qt::NoModifier, time);
+                qt_handleMouseEvent(form.window(), at, global, {}, Qt::LeftButton, QEvent::MouseButtonRelease,
+                    Qt::NoModifier, time += tap ? 12 : 100);
             } else if (c == u'!') {
                 stall = true;
             } else if (c == u'^') {
@@ -187,8 +187,7 @@ private Q_SLOTS:
             }
         }
         const QString expected = (fields << heard).join(u" | ");
-        QTRY_COMPARE(
-            (QStringList {form.fields[0].text, form.fields[1].text, bridge.heard}.join(u" | ")), expected);
+        QTRY_COMPARE((QStringList {form.text(0), form.text(1), bridge.heard}.join(u" | ")), expected);
         // No key is offered before the one ahead of it is back or dropped.
         QCOMPARE(bridge.mostHeld, 1);
     }

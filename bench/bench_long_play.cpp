@@ -13,9 +13,11 @@
 // 1024-pixel covers) the memory cache of covers fills up to its limit and
 // stays there.
 //
-// A song so short that it ends before the engine has handled the end of the
-// one before leaves nothing queued behind it; the bench then skips on after
-// 2 s and counts a stall.
+// The songs play in much less than their length: a song may end before the
+// program has handled the end of the one before, so the engine runs out of
+// songs while the queue still has them; playback goes on all the same. A
+// song that does not end within 2 s is lost playback: the bench skips on and
+// counts a stall.
 
 #include <QBuffer>
 #include <QColor>

@@ -304,6 +304,7 @@ void PlayerController::stop()
     m_player->removeAllItems();
     setCurrentItemRef({});
     m_preloadedSongId.reset();
+    m_preloadedItem.reset();
     setCurrentIndex(std::nullopt);
     setQueue({});
     setSource(std::nullopt);
@@ -360,6 +361,7 @@ void PlayerController::startItem(int index, bool autoplay, double seekTo)
     const QueuePlayerItemPtr item = makePlayerItem(m_queue.at(index), *m_client);
     m_player->removeAllItems();
     m_preloadedSongId.reset();
+    m_preloadedItem.reset();
     if (m_player->canInsert(item, {}))
         m_player->insert(item, {});
     setCurrentItemRef(item);
@@ -433,6 +435,7 @@ void PlayerController::syncPreload()
     for (qsizetype i = 1; i < items.size(); ++i)
         m_player->remove(items.at(i));
     m_preloadedSongId.reset();
+    m_preloadedItem.reset();
     if (!target)
         return;
     const QueuePlayerItemPtr item = makePlayerItem(m_queue.at(*target), *m_client);
@@ -440,6 +443,7 @@ void PlayerController::syncPreload()
     if (after && m_player->canInsert(item, after)) {
         m_player->insert(item, after);
         m_preloadedSongId = *targetId;
+        m_preloadedItem = item;
     }
 }
 
@@ -470,8 +474,12 @@ void PlayerController::handleTrackEnd()
         // The player may have moved on by itself already; never skip a song.
         if (m_player->currentItem() == m_currentItemRef)
             m_player->advanceToNextItem();
-        setCurrentItemRef(m_player->currentItem());
+        // A song shorter than the way here may have ended too: its own end,
+        // on its way, then moves on from it, so it is never left playing on
+        // in silence.
+        setCurrentItemRef(m_preloadedItem);
         m_preloadedSongId.reset();
+        m_preloadedItem.reset();
         if (m_isPlaying)
             m_player->play();
         beganTrack(target, 0, m_isPlaying);

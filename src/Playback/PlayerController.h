@@ -186,6 +186,9 @@ private:
 
     QueuePlayerItemPtr m_currentItemRef;
     std::optional<QString> m_preloadedSongId;
+    // The player's item for that song: it is the current song's from the
+    // song's start on, even where the player has already played past it.
+    QueuePlayerItemPtr m_preloadedItem;
     QMetaObject::Connection m_restoreSeekObservation;
     quint64 m_restoreSeekToken = 0;
     QList<QMetaObject::Connection> m_currentItemWatch;

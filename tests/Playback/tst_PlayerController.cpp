@@ -396,19 +396,34 @@ void tst_PlayerController::repeatModeDecidesThePreload()
 void tst_PlayerController::trackEndAdvancesToThePreloadedItem_data()
 {
     QTest::addColumn<bool>("reportFirst");
-    QTest::newRow("player moved on") << false;
-    QTest::newRow("report before the move") << true;
+    // The preloaded song, shorter than the way of the first one's end to the
+    // engine, has ended too by then.
+    QTest::addColumn<bool>("preloadedEndsToo");
+    QTest::newRow("player moved on") << false << false;
+    QTest::newRow("report before the move") << true << false;
+    QTest::newRow("preloaded song ended too") << false << true;
 }
 
 void tst_PlayerController::trackEndAdvancesToThePreloadedItem()
 {
     QFETCH(bool, reportFirst);
+    QFETCH(bool, preloadedEndsToo);
     m_engine->play(songs(3), m_client, 0, std::nullopt);
     m_player->tick(150);
     flush();
     const QueuePlayerItemPtr preloaded = m_player->items().at(1);
     m_player->finishCurrentItem(reportFirst);
     QCOMPARE(m_engine->currentIndex(), 0); // handled in a later event-loop turn
+    if (preloadedEndsToo) {
+        m_player->finishCurrentItem();
+        QVERIFY(m_player->items().isEmpty());
+        flush();
+        // Its end counts: the song after it starts afresh.
+        QCOMPARE(m_engine->currentIndex(), 2);
+        QCOMPARE(playerIds(), QStringList {u"s3"_s});
+        QVERIFY(m_engine->isPlaying() && m_player->isPlaying());
+        return;
+    }
     flush();
     QCOMPARE(m_player->advanceCalls, reportFirst ? 1 : 0);
     QCOMPARE(m_engine->currentIndex(), 1);
@@ -772,7 +787,8 @@ void tst_PlayerController::albumFetchFailureChangesNothing()
     QCOMPARE(m_engine->source(), PlaybackSource::playlist(u"p"_s, u"P"_s));
 
     // A transport failure is told by its kind: the signed URL stays out of the log.
-    const SubsonicClient unreachable(ServerConfig {QUrl(u"http://127.0.0.1:1"_s), u"alice"_s, u"secret"_s}, m_session);
+    const SubsonicClient unreachable(
+        ServerConfig {QUrl(u"http://127.0.0.1:1"_s), u"alice"_s, u"secret"_s}, m_session);
     QTest::ignoreMessage(QtWarningMsg, "Failed to load album al-9: Could not connect to the server.");
     m_engine->playAlbum(album, unreachable, 0, false);
     QTRY_COMPARE(g_albumFailuresTold, 3);

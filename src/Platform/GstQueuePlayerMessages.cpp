@@ -72,6 +72,23 @@ void holdDecoding(GstElement *playbin, GstMessage *message)
     gst_object_unref(decoding);
 }
 
+// Stops the held decoding `message` comes from, with every thread in it: its
+// source, held on its own, first.
+void stopDecoding(GstElement *playbin, GstMessage *message)
+{
+    GstElement *decoding = decodingOf(playbin, GST_MESSAGE_SRC(message));
+    if (!decoding)
+        return;
+    GstElement *source = nullptr;
+    g_object_get(decoding, "source", &source, nullptr);
+    if (source) {
+        gst_element_set_state(source, GST_STATE_NULL);
+        gst_object_unref(source);
+    }
+    gst_element_set_state(decoding, GST_STATE_NULL);
+    gst_object_unref(decoding);
+}
+
 // Whether two URIs name one address, however each escapes it (a source may
 // give back its address escaped in its own way).
 bool sameAddress(const char *uri, const char *other)
@@ -375,6 +392,14 @@ void GstQueuePlayer::handleEndOfStream()
     if (m_items.isEmpty())
         return;
     const QueuePlayerItemPtr previous = m_items.takeFirst();
+    // An item handed over before the playbin knew its length learns it here,
+    // as at its other ends: the length it played to.
+    const qint64 playedTo = [this] {
+        QMutexLocker lock(&m_mutex);
+        return m_streamEnd;
+    }();
+    if (std::isnan(previous->duration()) && playedTo > 0)
+        previous->setDuration(double(playedTo) / GST_SECOND);
     loadCurrent();
     Q_EMIT itemDidPlayToEnd(previous);
 }
@@ -398,6 +423,11 @@ void GstQueuePlayer::handleError(GstMessage *message, const Origin &origin)
     // The current item loads from where its redirect led, at the position it
     // was at or was being sought to.
     const double position = m_seeking.value_or(currentTime());
+    // The failed decoding is held out of the playbin's stops, so its threads
+    // would go on past the load, and what they still had to say would reach
+    // the playbin as news of the decoding it reuses for that load: they end
+    // here, before it.
+    stopDecoding(m_playbin, message);
     loadCurrent();
     if (std::isfinite(position) && position > 0)
         m_pendingSeek = position;

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -18,6 +19,7 @@
 #include <gst/gst.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 
@@ -79,6 +81,23 @@ void noteStart(GObject *, GstClockTime, GstElement *element, GstStateChange tran
     QMutexLocker lock(&sourcesLock);
     sourceStarts.append(uri);
     g_free(uri);
+}
+
+// Where set, what a decoding says after its source stopped at a redirect
+// (the stream errors that follow) comes late, as on a busy machine: after the
+// player has handled the redirect.
+std::atomic<bool> lateFollowers = false;
+
+void delayFollower(GObject *, GstClockTime, GstElement *, GstMessage *message)
+{
+    if (!lateFollowers || GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR)
+        return;
+    GError *error = nullptr;
+    gst_message_parse_error(message, &error, nullptr);
+    const bool follower = error->domain == GST_STREAM_ERROR;
+    g_error_free(error);
+    if (follower)
+        QThread::msleep(150);
 }
 
 } // namespace
@@ -188,6 +207,8 @@ void tst_GstStreamRedirects::initTestCase()
     g_signal_add_emission_hook(sourceSetup, 0, &trustRelay, nullptr, nullptr);
     gst_tracing_register_hook(GST_TRACER(g_object_new(source_starts_get_type(), nullptr)),
         "element-change-state-pre", G_CALLBACK(&noteStart));
+    gst_tracing_register_hook(GST_TRACER(g_object_new(source_starts_get_type(), nullptr)),
+        "element-post-message-pre", G_CALLBACK(&delayFollower));
 }
 
 void tst_GstStreamRedirects::serveSongs(int delay)
@@ -228,8 +249,8 @@ void tst_GstStreamRedirects::followsOnlyRedirectsThatStayAsSafe_data()
     QTest::addColumn<int>("delay");
     // What becomes of the queue: at the hand-over, while the stream's first
     // redirect is on its way, the stream is "removed" from it, or "moved"
-    // behind the song that takes its place; or ten short songs redirected in
-    // four ways play on "repeat" in place of the stream.
+    // behind the song that takes its place; or four short songs, each
+    // redirected its own way, play on "repeat" in place of the stream.
     QTest::addColumn<QString>("queue");
 
     for (const int status : {301, 302, 303, 307, 308}) {
@@ -270,7 +291,7 @@ void tst_GstStreamRedirects::followsOnlyRedirectsThatStayAsSafe_data()
     QTest::newRow("behind a stream, a loop past the limit")
         << u"http"_s << u"path"_s << 302 << UrlSession::RedirectLimit + 1 << u"stream"_s << false << false
         << false << 100 << QString();
-    QTest::newRow("ten short songs on repeat")
+    QTest::newRow("four short songs on repeat")
         << u"http"_s << u"path"_s << 302 << 1 << QString() << false << false << true << 0 << u"repeat"_s;
 }
 
@@ -388,16 +409,19 @@ void tst_GstStreamRedirects::followsOnlyRedirectsThatStayAsSafe()
             });
     }
     // The short songs, each queued behind the playing one as it starts, the
-    // first again after the last.
+    // first again after the last: each way of redirecting as the playing song
+    // and as the one loaded behind it.
     QList<QueuePlayerItemPtr> shortSongs;
     const auto queueShortSong = [&] {
-        shortSongs.append(streamItem(QString::number(shortSongs.size() % 10)));
+        shortSongs.append(streamItem(QString::number(shortSongs.size() % 4)));
         player.insert(shortSongs.last(), player.items().value(0));
     };
     const auto failed = [&] {
         return std::find_if(shortSongs.cbegin(), shortSongs.cend(),
             [](const QueuePlayerItemPtr &song) { return song->status() == QueuePlayerItem::Status::Failed; });
     };
+    lateFollowers = queue == "repeat"_L1;
+    const auto onTime = qScopeGuard([] { lateFollowers = false; });
     if (queue == "repeat"_L1) {
         queueShortSong();
         queueShortSong();
@@ -427,7 +451,7 @@ void tst_GstStreamRedirects::followsOnlyRedirectsThatStayAsSafe()
     if (queue == "repeat"_L1) {
         // Each change comes within a few of its songs' lengths, or the row
         // fails there.
-        for (int change = 1; change <= 100 && failed() == shortSongs.cend(); ++change) {
+        for (int change = 1; change <= 5 && failed() == shortSongs.cend(); ++change) {
             QVERIFY2(QTest::qWaitFor(
                          [&] { return ended.count() >= change || failed() != shortSongs.cend(); }, 3000),
                 qPrintable(u"change %1 did not come"_s.arg(change)));

@@ -402,10 +402,11 @@ void GstQueuePlayer::queryDuration()
     if (!current || !m_playbin)
         return;
     // Once the next item is handed over, the playbin may answer for either
-    // item: only the length it gave just before counts.
+    // item: the playing one keeps what it learned before, until it is known
+    // how far it played.
     const auto lengthAtCommit = [this]() -> std::optional<qint64> {
         QMutexLocker lock(&m_mutex);
-        return m_hasCommitted ? std::optional(m_lengthAtCommit) : std::nullopt;
+        return m_hasCommitted ? std::optional(m_playedLength) : std::nullopt;
     };
     if (const std::optional<qint64> length = lengthAtCommit()) {
         if (*length > 0)

@@ -167,10 +167,9 @@ private:
     // item has been dropped since.
     std::weak_ptr<QueuePlayerItem> m_committedItem;
     bool m_hasCommitted = false;
-    // The playing item's length as the playbin knew it just before the
-    // hand-over, or failing that (a short item can be handed over before its
-    // length is known) the length it played to.
-    qint64 m_lengthAtCommit = -1;
+    // After the hand-over, the length the playing item played to, once the
+    // handed-over item's stream started (unknown until then).
+    qint64 m_playedLength = -1;
     // Seen on the streaming threads: whether the loaded item's own start has
     // gone by, so the next start is the handed-over item's; and how far the
     // playing stream and the one before it got.

@@ -220,8 +220,8 @@ void GstQueuePlayer::postMessage(GstMessage *message)
         QMutexLocker lock(&m_mutex);
         // The handed-over item starts: the one before it ended just now, at
         // the length it played to.
-        if (m_loadedItemStarted && m_hasCommitted && m_lengthAtCommit <= 0)
-            m_lengthAtCommit = m_previousStreamEnd;
+        if (m_loadedItemStarted && m_hasCommitted && m_playedLength <= 0)
+            m_playedLength = m_previousStreamEnd;
         m_loadedItemStarted = true;
         break;
     }
@@ -267,13 +267,14 @@ void GstQueuePlayer::notePlayed(GstPadProbeInfo *info)
 
 void GstQueuePlayer::commitNext()
 {
-    gint64 length = -1;
-    if (!gst_element_query_duration(m_playbin, GST_FORMAT_TIME, &length))
-        length = -1;
+    // On the streaming thread that drained: a state change of the playbin
+    // may hold the playbin's lock while it waits for this very thread, so
+    // nothing here asks the playbin anything. The playing item keeps the
+    // length the owning thread learned of it, or learns the one it played to.
     QMutexLocker lock(&m_mutex);
     if (m_nextUri.isEmpty() || m_hasCommitted)
         return;
-    m_lengthAtCommit = length;
+    m_playedLength = -1;
     openingLocked(m_nextItem.lock(), m_nextUri);
     g_object_set(m_playbin, "uri", m_nextUri.constData(), nullptr);
     m_committedItem = m_nextItem;
@@ -369,8 +370,8 @@ void GstQueuePlayer::handleStreamStart()
         m_committedItem.reset();
         m_hasCommitted = false;
         previous = m_items.takeFirst();
-        if (std::isnan(previous->duration()) && m_lengthAtCommit > 0)
-            previous->setDuration(double(m_lengthAtCommit) / GST_SECOND);
+        if (std::isnan(previous->duration()) && m_playedLength > 0)
+            previous->setDuration(double(m_playedLength) / GST_SECOND);
         switched = committed && !m_items.isEmpty() && m_items.first() == committed;
         setNextLocked();
     }
@@ -536,7 +537,7 @@ void GstQueuePlayer::endBeforeHandOver()
         // The next start in the playbin is the handed-over item's own.
         m_loadedItemStarted = false;
         previous = m_items.takeFirst();
-        if (const qint64 length = m_lengthAtCommit > 0 ? m_lengthAtCommit : m_streamEnd;
+        if (const qint64 length = m_playedLength > 0 ? m_playedLength : m_streamEnd;
             std::isnan(previous->duration()) && length > 0)
             previous->setDuration(double(length) / GST_SECOND);
         setNextLocked();

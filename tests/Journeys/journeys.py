@@ -333,7 +333,11 @@ def first_run(desk):
     desk.wait_until("a keystroke listener hears the address typed", lambda: typed(keys).endswith(desk.url))
     fill(desk, "Username", desk.user)
     desk.wait_until("a keystroke listener hears the user name typed", lambda: typed(keys).endswith(desk.user))
-    before_password = len(keys)
+    # The mark goes after the release of the user name's last letter: a
+    # listener that answers late hears it after the press, and it is still
+    # the Username field's.
+    last_letter = max(i for i, k in enumerate(keys) if k["type"] == 0 and k["text"] == desk.user[-1])
+    before_password = key_heard(desk, keys, last_letter, 1, desk.user[-1]) + 1
     fill(desk, "Password", "not-the-password")
     form_keeps_the_password(desk, "not-the-password")
     password_path = desk.find("Password", where=lambda n: "text" in n.role).ref[1]

@@ -17,7 +17,9 @@
 // program has handled the end of the one before, so the engine runs out of
 // songs while the queue still has them; playback goes on all the same. A
 // song that does not end within 2 s is lost playback: the bench skips on and
-// counts a stall.
+// counts a stall. A GUI thread that makes no progress for 20 s is hung: the
+// bench prints what it counted with "hangs 1" and exits with status 3; a run
+// to its end prints "hangs 0".
 
 #include <QBuffer>
 #include <QColor>
@@ -39,12 +41,15 @@
 #include <QtEndian>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <malloc.h>
 #include <memory>
+#include <unistd.h>
 
 #include "Components/ArtworkClient.h"
+#include "Helpers/HangWatch.h"
 #include "Helpers/TestHttpServer.h"
 #include "Networking/UrlSession.h"
 #include "NowPlaying/NowPlayingBarViewModel.h"
@@ -253,9 +258,19 @@ int main(int argc, char *argv[])
     item->setWidth(900);
     window.show();
 
-    int changes = 0;
-    int skips = 0;
-    int stalls = 0;
+    // Read by the hang watch too, from its own thread.
+    std::atomic<int> changes = 0;
+    std::atomic<int> skips = 0;
+    std::atomic<int> stalls = 0;
+    HangWatch hangWatch(std::chrono::seconds(20), [&] {
+        std::printf("changes %5d: the GUI thread made no progress for 20 s\n", changes.load());
+        std::printf("skips %d, stalls %d, hangs 1\n", skips.load(), stalls.load());
+        std::fflush(stdout);
+        _exit(3);
+    });
+    QTimer heart;
+    QObject::connect(&heart, &QTimer::timeout, &app, [&hangWatch] { hangWatch.beat(); });
+    heart.start(100);
     qint64 rssAt500 = -1;
     qint64 heapAt500 = -1;
     const QList<int> marks {100, 500, 1000, 2000};
@@ -270,7 +285,7 @@ int main(int argc, char *argv[])
             return;
         const qint64 rss = residentKib();
         const qint64 heap = heapKib();
-        std::printf("changes %5d rss-kib %7lld heap-kib %7lld  (%.0f s)\n", changes, (long long)rss,
+        std::printf("changes %5d rss-kib %7lld heap-kib %7lld  (%.0f s)\n", changes.load(), (long long)rss,
             (long long)heap, clock.elapsed() / 1000.0);
         std::fflush(stdout);
         if (changes == 500) {
@@ -283,7 +298,7 @@ int main(int argc, char *argv[])
                     (long long)(heap - heapAt500));
             const QDir covers(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
                 + QStringLiteral("/Lirna/NowPlaying"));
-            std::printf("skips %d, stalls %d, MPRIS cover files %lld\n", skips, stalls,
+            std::printf("skips %d, stalls %d, hangs 0, MPRIS cover files %lld\n", skips.load(), stalls.load(),
                 (long long)covers.entryList(QDir::Files).size());
             QTimer::singleShot(0, &app, &QCoreApplication::quit);
         }

@@ -5,6 +5,7 @@
 
 #include <gst/gst.h>
 
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -78,7 +79,25 @@ struct GstQueuePlayerCallbacks
 
     static void aboutToFinish(GstElement *, gpointer player)
     {
+        static_cast<GstQueuePlayer *>(player)->beginDrain();
         static_cast<GstQueuePlayer *>(player)->commitNext();
+    }
+
+    // The playbin asks for the next item from its handler of a decoding's
+    // "drained"; this one runs after it, once that handler let go of the
+    // playbin.
+    static void drained(GstElement *, gpointer player) { static_cast<GstQueuePlayer *>(player)->endDrain(); }
+
+    static void elementAdded(GstBin *, GstElement *element, gpointer player)
+    {
+        static const GQuark watched = g_quark_from_static_string("lirna-drain-watched");
+        GstElementFactory *factory = gst_element_get_factory(element);
+        if (!factory || qstrcmp(GST_OBJECT_NAME(factory), "uridecodebin") != 0
+            || g_object_get_qdata(G_OBJECT(element), watched))
+            return;
+        // The playbin adds each decoding again whenever it reuses it.
+        g_object_set_qdata(G_OBJECT(element), watched, GINT_TO_POINTER(1));
+        g_signal_connect_after(element, "drained", G_CALLBACK(&GstQueuePlayerCallbacks::drained), player);
     }
 
     static GstPadProbeReturn played(GstPad *, GstPadProbeInfo *info, gpointer player)
@@ -164,6 +183,7 @@ void GstQueuePlayer::attachPlaybin(GstElement *playbin)
     g_object_set(m_playbin, "volume", m_volume, nullptr);
     g_signal_connect(m_playbin, "about-to-finish", G_CALLBACK(&GstQueuePlayerCallbacks::aboutToFinish), this);
     g_signal_connect(m_playbin, "source-setup", G_CALLBACK(&GstQueuePlayerCallbacks::sourceSetup), this);
+    g_signal_connect(m_playbin, "element-added", G_CALLBACK(&GstQueuePlayerCallbacks::elementAdded), this);
     // Every item passes this filter in play order: where one stream gave way to
     // the next, it tells how long the first one really was.
     if (GstElement *filter = gst_element_factory_make("identity", nullptr)) {
@@ -344,10 +364,39 @@ void GstQueuePlayer::loadCurrent()
             QMutexLocker lock(&m_mutex);
             openingLocked(current, uri);
         }
+        // The playbin holds its own lock while it brings a decoding up, and
+        // a decoding it reuses must stop first; should that decoding be
+        // draining just now, its thread waits for that lock in the playbin's
+        // handler, and neither would ever go on. Stopped, the playbin starts
+        // no drain; one still on its way ends first.
+        waitForDrains();
         g_object_set(m_playbin, "uri", uri.constData(), nullptr);
         gst_element_set_state(m_playbin, GST_STATE_PAUSED);
     }
     updateTicker();
+}
+
+// A drain is told by the thread that drains, from start to end: a decoding the
+// playbin let go of may still say it drained, and never began a drain of the
+// playbin's.
+void GstQueuePlayer::beginDrain()
+{
+    QMutexLocker lock(&m_mutex);
+    m_draining.append(QThread::currentThreadId());
+}
+
+void GstQueuePlayer::endDrain()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_draining.removeOne(QThread::currentThreadId()) && m_draining.isEmpty())
+        m_drainsEnded.wakeAll();
+}
+
+void GstQueuePlayer::waitForDrains()
+{
+    QMutexLocker lock(&m_mutex);
+    while (!m_draining.isEmpty())
+        m_drainsEnded.wait(&m_mutex);
 }
 
 void GstQueuePlayer::unload()

@@ -4,6 +4,7 @@
 #include <QFutureWatcher>
 #include <QMutex>
 #include <QTimer>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <memory>
@@ -95,6 +96,11 @@ private:
     void attachPlaybin(GstElement *playbin);
     void releaseGate();
     void commitNext();
+    // A decoding's drain, from the playbin's about-to-finish to the end of
+    // its handler: the thread that drains needs the playbin's lock meanwhile.
+    void beginDrain();
+    void endDrain();
+    void waitForDrains();
     void notePlayed(GstPadProbeInfo *info);
 
     void handleMessage(GstMessage *message, quint64 generation, const Origin &origin);
@@ -159,6 +165,9 @@ private:
     // Shared with the streaming thread.
     mutable QMutex m_mutex;
     QByteArray m_nextUri;
+    // The threads in a drain.
+    QList<Qt::HANDLE> m_draining;
+    QWaitCondition m_drainsEnded;
     // Held weakly: the streaming thread never owns an item, and an item that is
     // gone can never be mistaken for a newer one that happens to share its
     // address.

@@ -473,7 +473,7 @@ void PlayerController::handleTrackEnd()
 
 void PlayerController::periodicTime(double seconds)
 {
-    // A late tick of the item a skip took out of the player.
+    // Not a position, or a late tick of the item a skip took out of the player.
     if (!std::isfinite(seconds) || m_startWaits)
         return;
     setCurrentTime(seconds);

@@ -156,12 +156,6 @@ void PlayerController::playLast(const QList<Song> &songs, const SubsonicClient &
     syncPreload();
 }
 
-void PlayerController::playUpcoming(int offset)
-{
-    if (m_currentIndex)
-        startItem(*m_currentIndex + 1 + offset, true, 0);
-}
-
 void PlayerController::playAlbum(
     const Album &album, const SubsonicClient &client, int startingAt, bool shuffled)
 {
@@ -245,6 +239,13 @@ void PlayerController::togglePlayPause()
         pause();
         return;
     }
+    // The waiting start plays when it runs, and reports the song then: the
+    // player holds nothing to play before.
+    if (m_startWaits) {
+        setIsPlaying(true);
+        updateNowPlayingInfo();
+        return;
+    }
     // An item that failed plays nothing: never claim otherwise.
     if (m_currentItemRef && m_currentItemRef->status() == QueuePlayerItem::Status::Failed)
         return;
@@ -264,42 +265,20 @@ void PlayerController::pause()
     scheduleCheckpoint();
 }
 
-void PlayerController::next()
-{
-    if (!m_currentIndex)
-        return;
-    if (*m_currentIndex + 1 < m_queue.size())
-        startItem(*m_currentIndex + 1, true, 0);
-    else if (m_repeatMode == RepeatMode::All && !m_queue.isEmpty())
-        startItem(0, true, 0);
-    else
-        stop();
-}
-
-void PlayerController::previous()
-{
-    if (!m_currentIndex)
-        return;
-    if (m_currentTime > RestartThreshold || *m_currentIndex == 0) {
-        m_player->seek(0);
-        setCurrentTime(0);
-        updateNowPlayingElapsedTime();
-        return;
-    }
-    startItem(*m_currentIndex - 1, true, 0);
-}
-
 void PlayerController::seek(double seconds)
 {
     if (!std::isfinite(seconds))
         return;
-    m_player->seek(seconds);
+    // A waiting start begins where the user put it.
+    if (!m_startWaits)
+        m_player->seek(seconds);
     setCurrentTime(seconds);
     updateNowPlayingElapsedTime();
 }
 
 void PlayerController::stop()
 {
+    cancelWaitingStart();
     dropRestoreSeek();
     m_player->removeAllItems();
     setCurrentItemRef({});
@@ -358,6 +337,7 @@ void PlayerController::startItem(int index, bool autoplay, double seekTo)
         stop();
         return;
     }
+    cancelWaitingStart();
     const QueuePlayerItemPtr item = makePlayerItem(m_queue.at(index), *m_client);
     m_player->removeAllItems();
     m_preloadedSongId.reset();
@@ -411,7 +391,9 @@ void PlayerController::beganTrack(int index, double position, bool reportNowPlay
 
 void PlayerController::syncPreload()
 {
-    if (!m_currentIndex || !m_client || !m_currentItemRef)
+    // While a start waits the player stays empty: a preload would be a stream
+    // for a song the skipping may pass as well.
+    if (!m_currentIndex || !m_client || !m_currentItemRef || m_startWaits)
         return;
     const int current = *m_currentIndex;
     const int count = int(m_queue.size());
@@ -491,7 +473,8 @@ void PlayerController::handleTrackEnd()
 
 void PlayerController::periodicTime(double seconds)
 {
-    if (!std::isfinite(seconds))
+    // Not a position, or a late tick of the item a skip took out of the player.
+    if (!std::isfinite(seconds) || m_startWaits)
         return;
     setCurrentTime(seconds);
     updateNowPlayingElapsedTime();

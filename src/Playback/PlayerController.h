@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include <chrono>
 #include <optional>
 
 #include "Models/Album.h"
@@ -39,6 +40,10 @@ class PlayerController : public QObject
     Q_PROPERTY(bool isShuffling READ isShuffling NOTIFY isShufflingChanged)
     Q_PROPERTY(float volume READ volume WRITE setVolume NOTIFY volumeChanged)
 public:
+    // How long skipping must pause before the song it reached gets a stream;
+    // a skip that comes within it of the one before waits too.
+    static constexpr std::chrono::milliseconds SkipPause {300};
+
     // Takes `player` over; the engine lives without a now-playing center and
     // a sleep monitor.
     explicit PlayerController(QueuePlayer *player, QObject *parent = nullptr);
@@ -141,6 +146,14 @@ private:
     void setCurrentItemRef(const QueuePlayerItemPtr &item);
     void currentItemFailed();
 
+    // Skips and the start that waits for them to pause (PlayerControllerSkips.cpp).
+    void skipTo(int index);
+    void waitToStart(int index);
+    void beginSkipPause();
+    QCoro::Task<> skipPauseLater(TaskHandle handle);
+    void skipPauseEnded();
+    void cancelWaitingStart();
+
     // The desktop, the volume setting, play reports and the saved session
     // (PlayerControllerSystem.cpp).
     void configureSystemIntegration(NowPlayingCenter *center, SleepMonitor *sleepMonitor);
@@ -192,6 +205,11 @@ private:
     QMetaObject::Connection m_restoreSeekObservation;
     quint64 m_restoreSeekToken = 0;
     QList<QMetaObject::Connection> m_currentItemWatch;
+    // Set while skips follow each other; cancelled by any start or stop.
+    TaskHandle m_skipPause;
+    // The current song has no player item yet: it starts once the skipping
+    // pauses, playing or not as isPlaying then says, at currentTime.
+    bool m_startWaits = false;
 
     float m_volume = 1.0f;
     VolumePersistence *m_volumePersistence = nullptr;

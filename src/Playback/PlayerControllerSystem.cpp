@@ -99,14 +99,7 @@ void PlayerController::configureRemoteCommands()
         Qt::QueuedConnection);
     connect(
         center, &NowPlayingCenter::changePlaybackPositionCommand, this,
-        [this](double seconds) {
-            if (!std::isfinite(seconds))
-                return;
-            m_player->seek(seconds);
-            setCurrentTime(seconds);
-            updateNowPlayingElapsedTime();
-        },
-        Qt::QueuedConnection);
+        [this](double seconds) { seek(seconds); }, Qt::QueuedConnection);
 }
 
 void PlayerController::configureSleepWakeHandling()

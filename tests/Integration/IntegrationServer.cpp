@@ -1,5 +1,6 @@
 #include "IntegrationServer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -42,6 +43,8 @@ std::optional<IntegrationServer> IntegrationServer::load(QString *error)
     IntegrationServer server;
     server.m_url = QUrl(root.value("url"_L1).toString());
     server.m_libraryPath = root.value("library"_L1).toString();
+    // The harness keeps the shim's log beside the server file.
+    server.m_requestLog = QFileInfo(path).dir().filePath(u"shim.log"_s);
     for (const QJsonValue &value : root.value("accounts"_L1).toArray()) {
         const QJsonObject account = value.toObject();
         server.m_accounts.append(
@@ -90,6 +93,26 @@ QList<IntegrationFront::Logged> IntegrationFront::loggedSince(qint64 offset) con
             logged.append({fields[0], fields[1], fields[2].toInt(), fields[3].toLongLong()});
     }
     return logged;
+}
+
+qint64 IntegrationServer::requestLogSize() const
+{
+    return QFileInfo(m_requestLog).size();
+}
+
+QList<QByteArray> IntegrationServer::requestsSince(qint64 offset) const
+{
+    // Each line: a date, the quoted request line, the status.
+    QList<QByteArray> requests;
+    QFile file(m_requestLog);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        return requests;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> quoted = line.split('"');
+        if (quoted.size() == 3)
+            requests.append(quoted.at(1));
+    }
+    return requests;
 }
 
 ServerConfig IntegrationServer::config(int account) const

@@ -45,10 +45,18 @@ public:
     // The client configuration of one account (0: the administrator, 1: the second user).
     ServerConfig config(int account = 0) const;
 
+    // How far the token shim's request log has grown, and the requests it
+    // answered since `offset`, as "METHOD /path" (the log has no query: that
+    // carries the signing). A request is logged once the server answered it,
+    // even when the client had gone by then.
+    qint64 requestLogSize() const;
+    QList<QByteArray> requestsSince(qint64 offset) const;
+
 private:
     QUrl m_url;
     QList<Account> m_accounts;
     QString m_libraryPath;
+    QString m_requestLog;
 };
 
 // The nginx the fixture started in front of that server with its default

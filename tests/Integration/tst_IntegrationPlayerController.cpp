@@ -2,6 +2,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 
 #include "IntegrationServer.h"
 #include "Networking/SubsonicClient.h"
@@ -58,6 +59,42 @@ private Q_SLOTS:
         QVERIFY(engine.currentTime() < 2.0);
         engine.stop();
         QVERIFY(engine.queue().isEmpty());
+    }
+
+    void heldNextStreamsOnlyWhereItStops()
+    {
+        // 31 songs of 3 s: the library's 25, then its first ones again.
+        QList<Song> library;
+        for (const Album &album : albumsByName(m_client))
+            library += album.song.value_or(QList<Song> {});
+        QVERIFY(!library.isEmpty());
+        QList<Song> queue;
+        while (queue.size() < 31)
+            queue.append(library.at(queue.size() % library.size()));
+
+        PlayerController engine(new GstQueuePlayer(u"fakesink sync=true"_s));
+        engine.play(queue, m_client, 0, std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(engine.currentTime() > 0.2, 10'000);
+        const qint64 logged = m_server->requestLogSize();
+
+        // A held key's auto-repeat.
+        for (int i = 0; i < 30; ++i) {
+            engine.next();
+            QTest::qWait(33);
+        }
+        QCOMPARE(engine.currentIndex(), 30);
+        QTRY_VERIFY_WITH_TIMEOUT(engine.currentTime() > 0.4, 10'000);
+        const double heard = engine.currentTime();
+        QTRY_VERIFY_WITH_TIMEOUT(engine.currentTime() > heard, 10'000);
+        QVERIFY(engine.isPlaying());
+        QCOMPARE(engine.currentIndex(), 30);
+        QCOMPARE(QUrlQuery(engine.player()->currentItem()->url()).queryItemValue(u"id"_s), queue.at(30).id);
+
+        const QList<QByteArray> requests = m_server->requestsSince(logged);
+        const qsizetype streams
+            = std::count(requests.begin(), requests.end(), QByteArray("GET /rest/stream"));
+        QVERIFY2(streams <= 2, qPrintable(u"%1 streams asked for"_s.arg(streams)));
+        engine.stop();
     }
 };
 

@@ -12,12 +12,14 @@
 
 #include "Downloads/DownloadStore.h"
 #include "Helpers/FakeQueuePlayer.h"
+#include "Helpers/ManualClock.h"
 #include "Helpers/RecordLists.h"
 #include "Helpers/TestHttpServer.h"
 #include "Networking/UrlSession.h"
 #include "Playback/PlayerController.h"
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -57,6 +59,8 @@ private Q_SLOTS:
     void previousRestartsOrGoesBack();
     void nextAtTheLastSong_data();
     void nextAtTheLastSong();
+    void closeSkipsStartOnlyWhereTheyPause_data();
+    void closeSkipsStartOnlyWhereTheyPause();
     void repeatModeDecidesThePreload();
     void trackEndAdvancesToThePreloadedItem_data();
     void trackEndAdvancesToThePreloadedItem();
@@ -84,6 +88,9 @@ private:
     QStringList playerIds() const;
     static void flush();
 
+    // Every pause of the engine (the wait of a skip's start, the session's
+    // save) runs on this clock.
+    ManualClock m_clock;
     QTemporaryDir m_home;
     TestHttpServer m_server;
     QNetworkAccessManager *m_manager = nullptr;
@@ -360,6 +367,7 @@ void tst_PlayerController::nextAtTheLastSong()
     m_engine->next();
     if (mode == RepeatMode::All) {
         QCOMPARE(m_engine->currentIndex(), 0);
+        m_clock.advance(PlayerController::SkipPause);
         QCOMPARE(playerIds(), (QStringList {u"s1"_s, u"s2"_s}));
     } else {
         QCOMPARE(m_engine->currentIndex(), std::nullopt);
@@ -367,6 +375,89 @@ void tst_PlayerController::nextAtTheLastSong()
         QVERIFY(!m_engine->isPlaying());
         QVERIFY(m_player->items().isEmpty());
         QCOMPARE(m_engine->repeatMode(), mode);
+    }
+}
+
+void tst_PlayerController::closeSkipsStartOnlyWhereTheyPause_data()
+{
+    // What happens right after playing s1 of s1…s8, each step close behind
+    // the one before.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("started"); // the song playing once the skipping paused
+    QTest::addColumn<bool>("playing");
+    QTest::addColumn<double>("position");
+    QTest::addColumn<int>("inserts"); // counting play()'s two
+    QTest::newRow("single press") << "next" << 1 << "s2" << true << 0.0 << 4;
+    QTest::newRow("held next") << "next next next next" << 4 << "s5" << true << 0.0 << 6;
+    QTest::newRow("there and back") << "next next next previous" << 2 << "s3" << true << 0.0 << 6;
+    QTest::newRow("into Up Next") << "next upcoming" << 4 << "s5" << true << 0.0 << 6;
+    QTest::newRow("stopped meanwhile") << "next next stop" << -1 << "" << false << 0.0 << 4;
+    QTest::newRow("paused meanwhile") << "next next pause" << 2 << "s3" << false << 0.0 << 6;
+    QTest::newRow("paused and played") << "next next pause toggle" << 2 << "s3" << true << 0.0 << 6;
+    QTest::newRow("sought meanwhile") << "next next seek" << 2 << "s3" << true << 42.0 << 6;
+    QTest::newRow("shuffled meanwhile") << "next next shuffle" << 0 << "s3" << true << 0.0 << 6;
+    QTest::newRow("Up Next edited meanwhile") << "next next remove" << 2 << "s3" << true << 0.0 << 6;
+    QTest::newRow("a new queue meanwhile") << "next next play" << 0 << "s1" << true << 0.0 << 6;
+}
+
+void tst_PlayerController::closeSkipsStartOnlyWhereTheyPause()
+{
+    QFETCH(QString, steps);
+    QFETCH(int, index);
+    QFETCH(QString, started);
+    QFETCH(bool, playing);
+    QFETCH(double, position);
+    QFETCH(int, inserts);
+    m_engine->play(songs(8), m_client, 0, std::nullopt);
+    const QStringList words = steps.split(u' ');
+    for (const QString &word : words) {
+        if (word == u"next")
+            m_engine->next();
+        else if (word == u"previous")
+            m_engine->previous();
+        else if (word == u"upcoming")
+            m_engine->playUpcoming(2);
+        else if (word == u"stop")
+            m_engine->stop();
+        else if (word == u"pause")
+            m_engine->pause();
+        else if (word == u"toggle")
+            m_engine->togglePlayPause();
+        else if (word == u"seek")
+            m_engine->seek(position);
+        else if (word == u"shuffle")
+            m_engine->toggleShuffle();
+        else if (word == u"remove")
+            m_engine->removeUpcoming({0});
+        else if (word == u"play")
+            m_engine->play(songs(3), m_client, 0, std::nullopt);
+    }
+    // The queue and what it shows move at once; a stream only once the
+    // skipping has paused, and only for a lone skip without a pause.
+    const bool startsAtOnce = words.size() == 1 || words.last() == u"play";
+    QCOMPARE(m_engine->currentIndexOrNone(), index);
+    QCOMPARE(m_engine->currentTime(), position);
+    QCOMPARE(m_engine->isPlaying(), playing);
+    if (index >= 0)
+        QCOMPARE(m_engine->duration(), 200.0);
+    QCOMPARE(m_player->items().isEmpty(), !startsAtOnce);
+    QVERIFY(m_player->seeks.isEmpty());
+    m_clock.advance(PlayerController::SkipPause - 1ms);
+    QCOMPARE(m_player->items().isEmpty(), !startsAtOnce);
+    m_clock.advance(1ms);
+
+    QCOMPARE(idOf(m_player->currentItem()), started);
+    QCOMPARE(m_player->insertCalls, inserts);
+    QCOMPARE(m_engine->currentIndexOrNone(), index);
+    QCOMPARE(m_engine->isPlaying(), playing);
+    if (!started.isEmpty())
+        QCOMPARE(m_player->isPlaying(), playing);
+    QCOMPARE(m_engine->currentTime(), position);
+    if (position > 0) {
+        m_player->currentItem()->setStatus(QueuePlayerItem::Status::ReadyToPlay);
+        flush();
+        QCOMPARE(m_player->seeks, QList<double> {position});
     }
 }
 

@@ -301,7 +301,7 @@ void tst_PlayerControllerSystem::ticksMoveThePositionShown()
 void tst_PlayerControllerSystem::playReportsOncePerTrack()
 {
     QSettings().remove(u"scrobbleEnabled"_s);
-    m_engine->play({song(1, 91), song(2, 1200)}, m_client, 0, std::nullopt);
+    m_engine->play({song(1, 91), song(2, 1200), song(3), song(4)}, m_client, 0, std::nullopt);
     QTRY_COMPARE(reports(), QStringList {u"s1:false"_s});
     m_player->tick(45.0);
     flush();
@@ -323,6 +323,16 @@ void tst_PlayerControllerSystem::playReportsOncePerTrack()
     QTRY_COMPARE(reports(), (QStringList {u"s1:false"_s, u"s1:true"_s, u"s2:false"_s, u"s2:true"_s}));
     QTest::qWait(100);
     QCOMPARE(reports().size(), 4);
+
+    // Skips close behind the one before show every song they pass at once,
+    // but only the song where they pause is reported, once it starts.
+    m_engine->next();
+    QCOMPARE(m_center->nowPlayingInfo()->songId, u"s3"_s);
+    m_engine->next();
+    QCOMPARE(m_center->nowPlayingInfo()->songId, u"s4"_s);
+    m_clock.advance(PlayerController::SkipPause);
+    QTRY_COMPARE(
+        reports(), (QStringList {u"s1:false"_s, u"s1:true"_s, u"s2:false"_s, u"s2:true"_s, u"s4:false"_s}));
 }
 
 void tst_PlayerControllerSystem::noPlayReportsWhenSwitchedOff()

@@ -88,6 +88,16 @@ struct GstQueuePlayerCallbacks
     // playbin.
     static void drained(GstElement *, gpointer player) { static_cast<GstQueuePlayer *>(player)->endDrain(); }
 
+    // Runs before the playbin's handler: while the player changes the
+    // playbin's state, a decoding that drains goes to its end of stream
+    // instead of into the playbin's handler, which would wait for the lock
+    // that the state change holds while it waits for this very thread.
+    static void draining(GstElement *decoding, gpointer player)
+    {
+        if (static_cast<GstQueuePlayer *>(player)->m_changingState.load() > 0)
+            g_signal_stop_emission_by_name(decoding, "drained");
+    }
+
     static void elementAdded(GstBin *, GstElement *element, gpointer player)
     {
         static const GQuark watched = g_quark_from_static_string("lirna-drain-watched");
@@ -97,6 +107,9 @@ struct GstQueuePlayerCallbacks
             return;
         // The playbin adds each decoding again whenever it reuses it.
         g_object_set_qdata(G_OBJECT(element), watched, GINT_TO_POINTER(1));
+        // Connected before the playbin's own handler, which it connects
+        // each time after it added the decoding.
+        g_signal_connect(element, "drained", G_CALLBACK(&GstQueuePlayerCallbacks::draining), player);
         g_signal_connect_after(element, "drained", G_CALLBACK(&GstQueuePlayerCallbacks::drained), player);
     }
 
@@ -352,8 +365,26 @@ GstElement *GstQueuePlayer::makeAudioSink(const AudioOutput &output) const
     return sink;
 }
 
+// While the player changes the playbin's state from READY on or to READY, no
+// decoding's drain goes into the playbin's handler.
+class GstQueuePlayer::StateChange
+{
+public:
+    explicit StateChange(GstQueuePlayer *player)
+        : m_player(player)
+    {
+        ++m_player->m_changingState;
+    }
+    ~StateChange() { --m_player->m_changingState; }
+    Q_DISABLE_COPY_MOVE(StateChange)
+
+private:
+    GstQueuePlayer *m_player;
+};
+
 void GstQueuePlayer::loadCurrent()
 {
+    const StateChange changing(this);
     unload();
     publishNext();
     const QueuePlayerItemPtr current = currentItem();
@@ -367,8 +398,8 @@ void GstQueuePlayer::loadCurrent()
         // The playbin holds its own lock while it brings a decoding up, and
         // a decoding it reuses must stop first; should that decoding be
         // draining just now, its thread waits for that lock in the playbin's
-        // handler, and neither would ever go on. Stopped, the playbin starts
-        // no drain; one still on its way ends first.
+        // handler, and neither would ever go on. No drain starts meanwhile
+        // (StateChange); one that started before ends first.
         waitForDrains();
         g_object_set(m_playbin, "uri", uri.constData(), nullptr);
         gst_element_set_state(m_playbin, GST_STATE_PAUSED);
@@ -401,8 +432,10 @@ void GstQueuePlayer::waitForDrains()
 
 void GstQueuePlayer::unload()
 {
-    if (m_playbin)
+    if (m_playbin) {
+        const StateChange changing(this);
         gst_element_set_state(m_playbin, GST_STATE_READY);
+    }
     // The streaming threads are stopped now: whatever they posted is stale.
     ++m_generation;
     {

@@ -101,6 +101,7 @@ private:
     void beginDrain();
     void endDrain();
     void waitForDrains();
+    class StateChange;
     void notePlayed(GstPadProbeInfo *info);
 
     void handleMessage(GstMessage *message, quint64 generation, const Origin &origin);
@@ -165,6 +166,9 @@ private:
     // Shared with the streaming thread.
     mutable QMutex m_mutex;
     QByteArray m_nextUri;
+    // Read by the streaming threads: whether a change of the playbin's state
+    // is under way (StateChange).
+    std::atomic<int> m_changingState = 0;
     // The threads in a drain.
     QList<Qt::HANDLE> m_draining;
     QWaitCondition m_drainsEnded;

@@ -444,8 +444,9 @@ void GstQueuePlayer::tick()
     // position to report, only a seek that waits.
     if (!m_prerolled && !m_pendingSeek)
         return;
-    const QueuePlayerItemPtr current = currentItem();
-    if (current && std::isnan(current->duration()))
+    // Asked again each time: a demuxer may correct the length it gave first
+    // without saying so.
+    if (m_prerolled)
         queryDuration();
     const double time = currentTime();
     if (std::isfinite(time))

@@ -18,9 +18,16 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-// playbin's GstPlayFlags: audio only, with its software volume.
+// playbin's GstPlayFlags: audio only, with its software volume; and a stream
+// of known size is kept in a temporary file as it arrives (removed once its
+// item is done), which the demuxer reads as it would a local file. Fed the
+// stream as it comes instead, the Ogg demuxer guesses the length from the
+// first pages, keeps that guess, and refuses or misplaces seeks until it has
+// read further; reading the file, it finds the true length at its end before
+// the item is ready, and seeks straight into it.
 constexpr guint PlayFlagAudio = 1 << 1;
 constexpr guint PlayFlagSoftVolume = 1 << 4;
+constexpr guint PlayFlagDownload = 1 << 7;
 
 // On a worker thread: starts GStreamer once per process (gst_init may be
 // called from several threads) and makes a playbin with the given output.
@@ -33,7 +40,7 @@ GstElement *makePlaybin(const QByteArray &audioSink)
     if (!playbin)
         return nullptr;
     gst_object_ref_sink(playbin);
-    g_object_set(playbin, "flags", PlayFlagAudio | PlayFlagSoftVolume, nullptr);
+    g_object_set(playbin, "flags", PlayFlagAudio | PlayFlagSoftVolume | PlayFlagDownload, nullptr);
     if (!audioSink.isEmpty()) {
         GError *error = nullptr;
         GstElement *sink = gst_parse_launch(audioSink.constData(), &error);
@@ -519,8 +526,9 @@ void GstQueuePlayer::tick()
     // position to report, only a seek that waits.
     if (!m_prerolled && !m_pendingSeek)
         return;
-    const QueuePlayerItemPtr current = currentItem();
-    if (current && std::isnan(current->duration()))
+    // Asked again each time: a demuxer may correct the length it gave first
+    // without saying so.
+    if (m_prerolled)
         queryDuration();
     const double time = currentTime();
     if (std::isfinite(time))

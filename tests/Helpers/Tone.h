@@ -19,3 +19,22 @@ inline QString writeTone(const QString &path, double seconds, int frequency = 44
     }
     return path;
 }
+
+// An Opus tone in an Ogg container at `path` (sox writes no Opus), written by
+// GStreamer's own encoder the first time it is asked for.
+inline QString writeOpusTone(const QString &path, double seconds, int frequency = 440)
+{
+    if (!QFile::exists(path)) {
+        // Buffers of a tenth of a second at 48 kHz.
+        const int rc = QProcess::execute(QStringLiteral("gst-launch-1.0"),
+            {QStringLiteral("-q"), QStringLiteral("audiotestsrc"),
+                QStringLiteral("num-buffers=%1").arg(qRound(seconds * 10)),
+                QStringLiteral("samplesperbuffer=4800"), QStringLiteral("freq=%1").arg(frequency),
+                QStringLiteral("!"), QStringLiteral("audio/x-raw,rate=48000,channels=2"), QStringLiteral("!"),
+                QStringLiteral("opusenc"), QStringLiteral("!"), QStringLiteral("oggmux"), QStringLiteral("!"),
+                QStringLiteral("filesink"), QStringLiteral("location=") + path});
+        if (rc != 0)
+            qFatal("gst-launch-1.0 failed to write an Opus tone");
+    }
+    return path;
+}

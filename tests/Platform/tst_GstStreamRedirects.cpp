@@ -193,8 +193,14 @@ void tst_GstStreamRedirects::initTestCase()
         if (request.path() != "/music/long.wav")
             return TestHttpServer::json("{}", 404);
         const QByteArray range = request.headers.value("range");
-        if (range.isEmpty() || range == "bytes=0-")
-            return m_long;
+        if (range.isEmpty() || range == "bytes=0-") {
+            // Only its first half second comes, so that the player, which
+            // keeps what it fetched, has to ask for the part a seek lands in.
+            TestHttpServer::Response start = m_long;
+            start.sendOnly = 44 + 44100 * 4 / 2;
+            start.stall = true;
+            return start;
+        }
         moved.headers.append({"Location", "/music/moved.wav?" + query});
         return moved;
     });

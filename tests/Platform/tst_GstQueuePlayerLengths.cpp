@@ -1,0 +1,136 @@
+// LIRNA_TEST_RUNS_ALONE: real-time playback on fakesink sync=true; other
+// tests' load would stretch its clocks.
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+#include "Helpers/TestHttpServer.h"
+#include "Helpers/Tone.h"
+#include "Platform/GstQueuePlayer.h"
+
+// What the GStreamer player tells of an item's length, and where its seeks
+// land, for songs whose length their container does not state up front.
+class tst_GstQueuePlayerLengths : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void oggSongHasItsOwnLengthAndSeeks_data();
+    void oggSongHasItsOwnLengthAndSeeks();
+    void lastStreamedItemLearnsTheLengthItPlayedTo();
+
+private:
+    QUrl served(const QString &file, bool ranges);
+    static QueuePlayerItemPtr item(const QUrl &url) { return std::make_shared<QueuePlayerItem>(url); }
+
+    QTemporaryDir m_dir;
+    TestHttpServer m_server;
+};
+
+QUrl tst_GstQueuePlayerLengths::served(const QString &file, bool ranges)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read the tone");
+    TestHttpServer::Response response;
+    response.body = f.readAll();
+    response.contentType = file.endsWith(QLatin1String(".ogg")) ? "audio/ogg" : "audio/flac";
+    response.supportRanges = ranges;
+    const QByteArray path = "/rest/stream/" + QFileInfo(file).fileName().toUtf8();
+    m_server.setResponse(path, response);
+    return QUrl(m_server.baseUrl().toString() + QString::fromUtf8(path));
+}
+
+void tst_GstQueuePlayerLengths::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(m_server.listen());
+}
+
+void tst_GstQueuePlayerLengths::oggSongHasItsOwnLengthAndSeeks_data()
+{
+    QTest::addColumn<bool>("opus");
+    QTest::addColumn<bool>("afterSwitch");
+    QTest::newRow("vorbis, loaded") << false << false;
+    QTest::newRow("vorbis, after a gapless switch") << false << true;
+    QTest::newRow("opus, loaded") << true << false;
+    QTest::newRow("opus, after a gapless switch") << true << true;
+}
+
+void tst_GstQueuePlayerLengths::oggSongHasItsOwnLengthAndSeeks()
+{
+    // Over HTTP the Ogg demuxer guesses a length from the first pages it
+    // reads; the guess is far off for a song of this length.
+    QFETCH(bool, opus);
+    QFETCH(bool, afterSwitch);
+    constexpr double Length = 30;
+    const QString file = opus ? writeOpusTone(m_dir.filePath(QStringLiteral("song.opus.ogg")), Length, 500)
+                              : writeTone(m_dir.filePath(QStringLiteral("song.ogg")), Length, 500);
+    GstQueuePlayer player(QStringLiteral("fakesink sync=true"));
+    const QueuePlayerItemPtr song = item(served(file, true));
+    // Every length the bar would have shown for the song.
+    QList<double> lengths;
+    connect(song.get(), &QueuePlayerItem::durationChanged, this, [&] { lengths.append(song->duration()); });
+    if (afterSwitch) {
+        const QueuePlayerItemPtr lead
+            = item(served(writeTone(m_dir.filePath(QStringLiteral("lead.flac")), 0.5, 440), true));
+        player.insert(lead, {});
+        player.insert(song, lead);
+        QSignalSpy ended(&player, &QueuePlayer::itemDidPlayToEnd);
+        player.play();
+        QVERIFY(ended.wait(20000));
+        QCOMPARE(player.currentItem(), song);
+        player.pause();
+    } else {
+        player.insert(song, {});
+    }
+    QTRY_COMPARE(song->status(), QueuePlayerItem::Status::ReadyToPlay);
+    QTRY_VERIFY2(std::abs(song->duration() - Length) < 0.2, qPrintable(QString::number(song->duration())));
+
+    const double target = Length * 0.75;
+    player.seek(target);
+    QTRY_VERIFY2(
+        std::abs(player.currentTime() - target) < 0.3, qPrintable(QString::number(player.currentTime())));
+    QTest::qWait(300);
+    QVERIFY2(
+        std::abs(player.currentTime() - target) < 0.3, qPrintable(QString::number(player.currentTime())));
+    // And it plays on from there.
+    QSignalSpy ticks(&player, &QueuePlayer::periodicTime);
+    player.play();
+    QVERIFY(ticks.wait(5000));
+    QVERIFY2(ticks.last().first().toDouble() >= target - 0.3,
+        qPrintable(QString::number(ticks.last().first().toDouble())));
+
+    for (const double length : lengths)
+        QVERIFY2(std::isnan(length) || std::abs(length - Length) < 0.2, qPrintable(QString::number(length)));
+}
+
+void tst_GstQueuePlayerLengths::lastStreamedItemLearnsTheLengthItPlayedTo()
+{
+    // Streamed without a length and without ranges, as a transcoding server
+    // sends it: only playing it to its end tells how long it was.
+    QFile f(writeTone(m_dir.filePath(QStringLiteral("streamed.ogg")), 1, 440));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    TestHttpServer::Response response;
+    response.rawBody = true;
+    response.body = "HTTP/1.1 200 OK\r\nContent-Type: audio/ogg\r\nConnection: close\r\n\r\n" + f.readAll();
+    m_server.setResponse("/rest/stream/streamed", response);
+    const QueuePlayerItemPtr song
+        = item(QUrl(m_server.baseUrl().toString() + QStringLiteral("/rest/stream/streamed")));
+
+    GstQueuePlayer player(QStringLiteral("fakesink sync=true"));
+    QSignalSpy ended(&player, &QueuePlayer::itemDidPlayToEnd);
+    player.insert(song, {});
+    player.play();
+    QVERIFY(ended.wait(20000));
+    QCOMPARE(ended.first().first().value<QueuePlayerItemPtr>(), song);
+    QVERIFY2(std::abs(song->duration() - 1.0) < 0.05, qPrintable(QString::number(song->duration())));
+}
+
+QTEST_GUILESS_MAIN(tst_GstQueuePlayerLengths)
+#include "tst_GstQueuePlayerLengths.moc"

@@ -86,24 +86,19 @@ struct GstQueuePlayerCallbacks
 
     static void aboutToFinish(GstElement *, gpointer player)
     {
-        static_cast<GstQueuePlayer *>(player)->beginDrain();
         static_cast<GstQueuePlayer *>(player)->commitNext();
     }
 
-    // The playbin asks for the next item from its handler of a decoding's
-    // "drained"; this one runs after it, once that handler let go of the
-    // playbin.
-    static void drained(GstElement *, gpointer player) { static_cast<GstQueuePlayer *>(player)->endDrain(); }
-
-    // Runs before the playbin's handler: while the player changes the
-    // playbin's state, a decoding that drains goes to its end of stream
-    // instead of into the playbin's handler, which would wait for the lock
-    // that the state change holds while it waits for this very thread.
+    // A decoding that ran out drains through the playbin's handler, which
+    // asks for the next item and brings it up under the playbin's own lock.
+    // This runs before that handler, and the next one after it.
     static void draining(GstElement *decoding, gpointer player)
     {
-        if (static_cast<GstQueuePlayer *>(player)->m_changingState.load() > 0)
+        if (!static_cast<GstQueuePlayer *>(player)->beginDrain())
             g_signal_stop_emission_by_name(decoding, "drained");
     }
+
+    static void drained(GstElement *, gpointer player) { static_cast<GstQueuePlayer *>(player)->endDrain(); }
 
     static void elementAdded(GstBin *, GstElement *element, gpointer player)
     {
@@ -125,6 +120,34 @@ struct GstQueuePlayerCallbacks
         static_cast<GstQueuePlayer *>(player)->notePlayed(info);
         return GST_PAD_PROBE_OK;
     }
+};
+
+// The playbin takes its own lock for a drain and for a change of state from
+// READY on, and, holding it, each waits for decodings to stop: the other's
+// among them, for a decoding the playbin reuses. So the two never meet: while
+// the player changes the playbin's state, a decoding that runs out ends by its
+// end of stream instead of draining, and a drain already under way ends before
+// the change begins.
+class GstQueuePlayer::StateChange
+{
+public:
+    explicit StateChange(GstQueuePlayer *player)
+        : m_player(player)
+    {
+        QMutexLocker lock(&m_player->m_mutex);
+        ++m_player->m_changingState;
+        while (!m_player->m_draining.isEmpty())
+            m_player->m_drainsEnded.wait(&m_player->m_mutex);
+    }
+    ~StateChange()
+    {
+        QMutexLocker lock(&m_player->m_mutex);
+        --m_player->m_changingState;
+    }
+    Q_DISABLE_COPY_MOVE(StateChange)
+
+private:
+    GstQueuePlayer *m_player;
 };
 
 void GstQueuePlayer::SegmentFree::operator()(GstSegment *segment) const
@@ -185,7 +208,10 @@ GstQueuePlayer::~GstQueuePlayer()
     }
     // Stopping joins the streaming threads; nothing posts afterwards, and the
     // queued calls still pending die with this object.
-    gst_element_set_state(m_playbin, GST_STATE_NULL);
+    {
+        const StateChange changing(this);
+        gst_element_set_state(m_playbin, GST_STATE_NULL);
+    }
     g_signal_handlers_disconnect_by_data(m_playbin, this);
     GstBus *bus = gst_element_get_bus(m_playbin);
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
@@ -372,23 +398,6 @@ GstElement *GstQueuePlayer::makeAudioSink(const AudioOutput &output) const
     return sink;
 }
 
-// While the player changes the playbin's state from READY on or to READY, no
-// decoding's drain goes into the playbin's handler.
-class GstQueuePlayer::StateChange
-{
-public:
-    explicit StateChange(GstQueuePlayer *player)
-        : m_player(player)
-    {
-        ++m_player->m_changingState;
-    }
-    ~StateChange() { --m_player->m_changingState; }
-    Q_DISABLE_COPY_MOVE(StateChange)
-
-private:
-    GstQueuePlayer *m_player;
-};
-
 void GstQueuePlayer::loadCurrent()
 {
     const StateChange changing(this);
@@ -402,25 +411,20 @@ void GstQueuePlayer::loadCurrent()
             QMutexLocker lock(&m_mutex);
             openingLocked(current, uri);
         }
-        // The playbin holds its own lock while it brings a decoding up, and
-        // a decoding it reuses must stop first; should that decoding be
-        // draining just now, its thread waits for that lock in the playbin's
-        // handler, and neither would ever go on. No drain starts meanwhile
-        // (StateChange); one that started before ends first.
-        waitForDrains();
         g_object_set(m_playbin, "uri", uri.constData(), nullptr);
         gst_element_set_state(m_playbin, GST_STATE_PAUSED);
     }
     updateTicker();
 }
 
-// A drain is told by the thread that drains, from start to end: a decoding the
-// playbin let go of may still say it drained, and never began a drain of the
-// playbin's.
-void GstQueuePlayer::beginDrain()
+// A drain is told by the thread that drains, from start to end.
+bool GstQueuePlayer::beginDrain()
 {
     QMutexLocker lock(&m_mutex);
+    if (m_changingState > 0)
+        return false;
     m_draining.append(QThread::currentThreadId());
+    return true;
 }
 
 void GstQueuePlayer::endDrain()
@@ -428,13 +432,6 @@ void GstQueuePlayer::endDrain()
     QMutexLocker lock(&m_mutex);
     if (m_draining.removeOne(QThread::currentThreadId()) && m_draining.isEmpty())
         m_drainsEnded.wakeAll();
-}
-
-void GstQueuePlayer::waitForDrains()
-{
-    QMutexLocker lock(&m_mutex);
-    while (!m_draining.isEmpty())
-        m_drainsEnded.wait(&m_mutex);
 }
 
 void GstQueuePlayer::unload()

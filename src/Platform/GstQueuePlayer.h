@@ -40,7 +40,10 @@ typedef struct _GstMessage GstMessage;
 // (GstStreamRedirects); one refused fails as an unplayable item.
 //
 // GStreamer talks from its streaming threads: those only post queued calls to
-// this object, and all state changes happen on the thread that owns it.
+// this object, and all state changes happen on the thread that owns it. The
+// playbin's drain (its next item brought up on a streaming thread) and the
+// player's changes of its state each hold the playbin's lock while they wait
+// for decodings to stop, so the player never lets them meet (StateChange).
 //
 // Starting GStreamer (gst_init reads its plugin registry, and builds it on a
 // first launch) and making the playbin take long enough to hold up the first
@@ -96,11 +99,10 @@ private:
     void attachPlaybin(GstElement *playbin);
     void releaseGate();
     void commitNext();
-    // A decoding's drain, from the playbin's about-to-finish to the end of
-    // its handler: the thread that drains needs the playbin's lock meanwhile.
-    void beginDrain();
+    // A decoding's drain through the playbin's handler, from start to end;
+    // none starts while the player changes the playbin's state.
+    bool beginDrain();
     void endDrain();
-    void waitForDrains();
     class StateChange;
     void notePlayed(GstPadProbeInfo *info);
 
@@ -166,10 +168,9 @@ private:
     // Shared with the streaming thread.
     mutable QMutex m_mutex;
     QByteArray m_nextUri;
-    // Read by the streaming threads: whether a change of the playbin's state
-    // is under way (StateChange).
-    std::atomic<int> m_changingState = 0;
-    // The threads in a drain.
+    // Changes of the playbin's state under way (StateChange), and the threads
+    // in a drain.
+    int m_changingState = 0;
     QList<Qt::HANDLE> m_draining;
     QWaitCondition m_drainsEnded;
     // Held weakly: the streaming thread never owns an item, and an item that is

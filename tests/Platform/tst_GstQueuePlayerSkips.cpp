@@ -12,6 +12,7 @@
 #include "Helpers/HangWatch.h"
 #include "Helpers/Tone.h"
 #include "Platform/GstQueuePlayer.h"
+#include "Platform/GstStartGate.h"
 
 class tst_GstQueuePlayerSkips : public QObject
 {
@@ -88,6 +89,9 @@ void tst_GstQueuePlayerSkips::quickSkipsAmongVeryShortSongsNeverHang()
     int running = Players;
     for (Deck &deck : decks) {
         deck.player = std::make_unique<GstQueuePlayer>(sink);
+        // One program has one player: GStreamer's first start is not made
+        // for several at once.
+        QTRY_VERIFY(GstStartGate::isOpen());
         deck.skipsLeft = skips;
         deck.timer.setSingleShot(true);
         GstQueuePlayer *player = deck.player.get();

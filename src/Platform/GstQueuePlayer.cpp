@@ -3,6 +3,7 @@
 #include "GstStartGate.h"
 #include "GstStreamRedirects.h"
 
+#include <glib/gstdio.h>
 #include <gst/gst.h>
 
 #include <QThread>
@@ -19,8 +20,8 @@ namespace {
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 // playbin's GstPlayFlags: audio only, with its software volume; and a stream
-// of known size is kept in a temporary file as it arrives (removed once its
-// item is done), which the demuxer reads as it would a local file. Fed the
+// of known size is kept in a temporary file as it arrives (one without a name,
+// deepElementAdded), which the demuxer reads as it would a local file. Fed the
 // stream as it comes instead, the Ogg demuxer guesses the length from the
 // first pages, keeps that guess, and refuses or misplaces seeks until it has
 // read further; reading the file, it finds the true length at its end before
@@ -113,6 +114,27 @@ struct GstQueuePlayerCallbacks
         // each time after it added the decoding.
         g_signal_connect(element, "drained", G_CALLBACK(&GstQueuePlayerCallbacks::draining), player);
         g_signal_connect_after(element, "drained", G_CALLBACK(&GstQueuePlayerCallbacks::drained), player);
+    }
+
+    // A stream of known size is kept in a temporary file while it plays. The
+    // file is let go of its name as soon as it is made: the decoding reads
+    // and writes it through its own descriptor, and whatever way the
+    // decoding ends (also torn down mid-play, or the program killed), nothing
+    // is left in the cache folder.
+    static void deepElementAdded(GstBin *, GstBin *, GstElement *element, gpointer)
+    {
+        GstElementFactory *factory = gst_element_get_factory(element);
+        if (factory && qstrcmp(GST_OBJECT_NAME(factory), "downloadbuffer") == 0)
+            g_signal_connect(element, "notify::temp-location", G_CALLBACK(&unlinkTemporaryFile), nullptr);
+    }
+
+    static void unlinkTemporaryFile(GObject *buffer, GParamSpec *, gpointer)
+    {
+        gchar *location = nullptr;
+        g_object_get(buffer, "temp-location", &location, nullptr);
+        if (location)
+            g_unlink(location);
+        g_free(location);
     }
 
     static GstPadProbeReturn played(GstPad *, GstPadProbeInfo *info, gpointer player)
@@ -230,6 +252,8 @@ void GstQueuePlayer::attachPlaybin(GstElement *playbin)
     g_signal_connect(m_playbin, "about-to-finish", G_CALLBACK(&GstQueuePlayerCallbacks::aboutToFinish), this);
     g_signal_connect(m_playbin, "source-setup", G_CALLBACK(&GstQueuePlayerCallbacks::sourceSetup), this);
     g_signal_connect(m_playbin, "element-added", G_CALLBACK(&GstQueuePlayerCallbacks::elementAdded), this);
+    g_signal_connect(
+        m_playbin, "deep-element-added", G_CALLBACK(&GstQueuePlayerCallbacks::deepElementAdded), nullptr);
     // Every item passes this filter in play order: where one stream gave way to
     // the next, it tells how long the first one really was.
     if (GstElement *filter = gst_element_factory_make("identity", nullptr)) {

@@ -1,8 +1,10 @@
 // LIRNA_TEST_RUNS_ALONE: real-time playback on fakesink sync=true; other
 // tests' load would stretch its clocks.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -91,6 +93,10 @@ void tst_GstQueuePlayerLengths::oggSongHasItsOwnLengthAndSeeks()
     }
     QTRY_COMPARE(song->status(), QueuePlayerItem::Status::ReadyToPlay);
     QTRY_VERIFY2(std::abs(song->duration() - Length) < 0.2, qPrintable(QString::number(song->duration())));
+    // The file the stream is kept in has no name there, even while it plays:
+    // nothing can ever be left behind in the cache folder.
+    const QDir cache(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
+    QCOMPARE(cache.entryList(QDir::Files), QStringList());
 
     const double target = Length * 0.75;
     player.seek(target);

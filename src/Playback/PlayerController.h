@@ -150,7 +150,6 @@ private:
     void skipTo(int index);
     void waitToStart(int index);
     void beginSkipPause();
-    QCoro::Task<> skipPauseLater(TaskHandle handle);
     void skipPauseEnded();
     void cancelWaitingStart();
 
@@ -170,7 +169,11 @@ private:
     void maybeSubmitScrobble();
     void resetPlayReports(const Song &song, double position);
     void scheduleCheckpoint();
-    QCoro::Task<> checkpointLater(TaskHandle handle);
+    // `then` runs `delay` from now, unless `task` is cancelled or restarted
+    // meanwhile.
+    void restartLater(TaskHandle &task, std::chrono::milliseconds delay, void (PlayerController::*then)());
+    QCoro::Task<> runLater(
+        TaskHandle handle, std::chrono::milliseconds delay, void (PlayerController::*then)());
     static QString accountKey(const SubsonicClient &client);
 
     QCoro::Task<> loadAlbum(Album album, SubsonicClient client, int startingAt, bool shuffled, bool queueOnly,

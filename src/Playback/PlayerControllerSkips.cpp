@@ -5,7 +5,6 @@
 // answers arrive bring the HTTP stack down.
 #include "PlayerController.h"
 
-#include <QPointer>
 
 #include "Support/Async.h"
 
@@ -75,18 +74,7 @@ void PlayerController::waitToStart(int index)
 
 void PlayerController::beginSkipPause()
 {
-    m_skipPause.cancel();
-    m_skipPause = TaskHandle::create();
-    skipPauseLater(m_skipPause);
-}
-
-QCoro::Task<> PlayerController::skipPauseLater(TaskHandle handle)
-{
-    QPointer<PlayerController> self(this);
-    const bool goOn = co_await Async::sleep(SkipPause, handle);
-    if (!goOn || !self)
-        co_return;
-    self->skipPauseEnded();
+    restartLater(m_skipPause, SkipPause, &PlayerController::skipPauseEnded);
 }
 
 void PlayerController::skipPauseEnded()

@@ -170,18 +170,25 @@ void PlayerController::scheduleCheckpoint()
     // Every caller has started, paused or stopped something: from now on a
     // save with nothing loaded may remove the saved session.
     m_sessionTouched = true;
-    m_checkpointTask.cancel();
-    m_checkpointTask = TaskHandle::create();
-    checkpointLater(m_checkpointTask);
+    restartLater(m_checkpointTask, CheckpointDelay, &PlayerController::saveSession);
 }
 
-QCoro::Task<> PlayerController::checkpointLater(TaskHandle handle)
+void PlayerController::restartLater(
+    TaskHandle &task, std::chrono::milliseconds delay, void (PlayerController::*then)())
+{
+    task.cancel();
+    task = TaskHandle::create();
+    runLater(task, delay, then);
+}
+
+QCoro::Task<> PlayerController::runLater(
+    TaskHandle handle, std::chrono::milliseconds delay, void (PlayerController::*then)())
 {
     QPointer<PlayerController> self(this);
-    const bool goOn = co_await Async::sleep(CheckpointDelay, handle);
+    const bool goOn = co_await Async::sleep(delay, handle);
     if (!goOn || !self)
         co_return;
-    self->saveSession();
+    (self->*then)();
 }
 
 void PlayerController::saveSession()

@@ -1,6 +1,8 @@
 #include "TestHttpServer.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -174,6 +176,49 @@ TestHttpServer::Response TestHttpServer::image(const QImage &image, const char *
     const QByteArray type = QByteArray(format).toLower();
     response.contentType = "image/" + (type == "jpg" ? QByteArray("jpeg") : type);
     return response;
+}
+
+namespace {
+
+QByteArray songType(const QString &file)
+{
+    if (file.endsWith(QLatin1String(".ogg")))
+        return "audio/ogg";
+    if (file.endsWith(QLatin1String(".flac")))
+        return "audio/flac";
+    return "audio/x-wav";
+}
+
+QByteArray songBytes(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read the song %s", qPrintable(file));
+    return f.readAll();
+}
+
+} // namespace
+
+QUrl TestHttpServer::serveSong(const QString &file, bool ranges)
+{
+    Response response;
+    response.body = songBytes(file);
+    response.contentType = songType(file);
+    response.supportRanges = ranges;
+    const QByteArray path = "/rest/stream/" + QFileInfo(file).fileName().toUtf8();
+    setResponse(path, response);
+    return QUrl(baseUrl().toString() + QString::fromUtf8(path));
+}
+
+QUrl TestHttpServer::streamSong(const QString &file)
+{
+    Response response;
+    response.rawBody = true;
+    response.body = "HTTP/1.1 200 OK\r\nContent-Type: " + songType(file) + "\r\nConnection: close\r\n\r\n"
+        + songBytes(file);
+    const QByteArray path = "/rest/stream/" + QFileInfo(file).fileName().toUtf8();
+    setResponse(path, response);
+    return QUrl(baseUrl().toString() + QString::fromUtf8(path));
 }
 
 int TestHttpServer::requestCount(const QByteArrayList &paths) const

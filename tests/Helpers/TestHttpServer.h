@@ -45,14 +45,14 @@ public:
         QByteArray body;
         QByteArray contentType = "application/json";
         QList<std::pair<QByteArray, QByteArray>> headers;
-        int delayMs = 0;        // wait before answering
-        bool hang = false;      // never answer
-        bool drop = false;      // close the connection without an answer
-        bool rawBody = false;   // send `body` as the whole answer, no status line
+        int delayMs = 0; // wait before answering
+        bool hang = false; // never answer
+        bool drop = false; // close the connection without an answer
+        bool rawBody = false; // send `body` as the whole answer, no status line
         bool supportRanges = false; // honour "Range: bytes=a-b"
-        qsizetype sendOnly = -1;    // send only this many bytes of the body, still announcing all of it
-        bool stall = false;         // after writing, keep the connection open and send nothing more
-        int trickleMs = 0;          // send the body one byte at a time, this many ms apart
+        qsizetype sendOnly = -1; // send only this many bytes of the body, still announcing all of it
+        bool stall = false; // after writing, keep the connection open and send nothing more
+        int trickleMs = 0; // send the body one byte at a time, this many ms apart
     };
 
     using Handler = std::function<Response(const Request &)>;
@@ -70,12 +70,18 @@ public:
     void setHandler(Handler handler);
     void setDefaultResponse(const Response &response);
     void clearResponses() { m_responses.clear(); }
+    // A song file at "/rest/stream/<its file name>", its address returned:
+    // served with its length (and ranges when asked for), or streamed as a
+    // transcoding server does, without a length, ending where the
+    // connection closes.
+    QUrl serveSong(const QString &file, bool ranges);
+    QUrl streamSong(const QString &file);
     // A front server, as a proxy that moved: every request is answered with
     // `status` and a Location of the same path and query on `origin`.
     void redirectEverythingTo(const QUrl &origin, int status = 308);
 
     QList<Request> requests() const { return m_requests; }
-    Request lastRequest() const { return m_requests.isEmpty() ? Request{} : m_requests.last(); }
+    Request lastRequest() const { return m_requests.isEmpty() ? Request {} : m_requests.last(); }
     void clearRequests() { m_requests.clear(); }
     // How many requests went to any of `paths`, and one query value of each
     // request to `path`, in the order sent.

@@ -48,9 +48,8 @@ private Q_SLOTS:
 
 private:
     QString tone(const QString &name, double seconds, int frequency);
-    QUrl served(const QString &file, bool ranges);
-    // Without a length or ranges, ending where the connection closes.
-    QUrl streamed(const QString &oggFile);
+    QUrl served(const QString &file, bool ranges) { return m_server.serveSong(file, ranges); }
+    QUrl streamed(const QString &file) { return m_server.streamSong(file); }
     static QueuePlayerItemPtr item(const QUrl &url) { return std::make_shared<QueuePlayerItem>(url); }
 
     QTemporaryDir m_dir;
@@ -60,33 +59,6 @@ private:
 QString tst_GstQueuePlayer::tone(const QString &name, double seconds, int frequency)
 {
     return writeTone(m_dir.filePath(name), seconds, frequency);
-}
-
-QUrl tst_GstQueuePlayer::served(const QString &file, bool ranges)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("cannot read the tone");
-    TestHttpServer::Response response;
-    response.body = f.readAll();
-    response.contentType = "audio/x-wav";
-    response.supportRanges = ranges;
-    const QByteArray path = "/rest/stream/" + QFileInfo(file).fileName().toUtf8();
-    m_server.setResponse(path, response);
-    return QUrl(m_server.baseUrl().toString() + QString::fromUtf8(path));
-}
-
-QUrl tst_GstQueuePlayer::streamed(const QString &oggFile)
-{
-    QFile f(oggFile);
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("cannot read the tone");
-    TestHttpServer::Response response;
-    response.rawBody = true;
-    response.body = "HTTP/1.1 200 OK\r\nContent-Type: audio/ogg\r\nConnection: close\r\n\r\n" + f.readAll();
-    const QByteArray path = "/rest/stream/" + QFileInfo(oggFile).fileName().toUtf8();
-    m_server.setResponse(path, response);
-    return QUrl(m_server.baseUrl().toString() + QString::fromUtf8(path));
 }
 
 void tst_GstQueuePlayer::initTestCase()

@@ -27,26 +27,12 @@ private Q_SLOTS:
     void lastStreamedItemLearnsTheLengthItPlayedTo();
 
 private:
-    QUrl served(const QString &file, bool ranges);
+    QUrl served(const QString &file, bool ranges) { return m_server.serveSong(file, ranges); }
     static QueuePlayerItemPtr item(const QUrl &url) { return std::make_shared<QueuePlayerItem>(url); }
 
     QTemporaryDir m_dir;
     TestHttpServer m_server;
 };
-
-QUrl tst_GstQueuePlayerLengths::served(const QString &file, bool ranges)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("cannot read the tone");
-    TestHttpServer::Response response;
-    response.body = f.readAll();
-    response.contentType = file.endsWith(QLatin1String(".ogg")) ? "audio/ogg" : "audio/flac";
-    response.supportRanges = ranges;
-    const QByteArray path = "/rest/stream/" + QFileInfo(file).fileName().toUtf8();
-    m_server.setResponse(path, response);
-    return QUrl(m_server.baseUrl().toString() + QString::fromUtf8(path));
-}
 
 void tst_GstQueuePlayerLengths::initTestCase()
 {
@@ -120,14 +106,8 @@ void tst_GstQueuePlayerLengths::lastStreamedItemLearnsTheLengthItPlayedTo()
 {
     // Streamed without a length and without ranges, as a transcoding server
     // sends it: only playing it to its end tells how long it was.
-    QFile f(writeTone(m_dir.filePath(QStringLiteral("streamed.ogg")), 1, 440));
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    TestHttpServer::Response response;
-    response.rawBody = true;
-    response.body = "HTTP/1.1 200 OK\r\nContent-Type: audio/ogg\r\nConnection: close\r\n\r\n" + f.readAll();
-    m_server.setResponse("/rest/stream/streamed", response);
     const QueuePlayerItemPtr song
-        = item(QUrl(m_server.baseUrl().toString() + QStringLiteral("/rest/stream/streamed")));
+        = item(m_server.streamSong(writeTone(m_dir.filePath(QStringLiteral("streamed.ogg")), 1, 440)));
 
     GstQueuePlayer player(QStringLiteral("fakesink sync=true"));
     QSignalSpy ended(&player, &QueuePlayer::itemDidPlayToEnd);

@@ -5,9 +5,6 @@
 // answers arrive bring the HTTP stack down.
 #include "PlayerController.h"
 
-
-#include "Support/Async.h"
-
 void PlayerController::next()
 {
     if (!m_currentIndex)

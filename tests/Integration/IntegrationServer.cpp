@@ -25,6 +25,15 @@ std::optional<QJsonObject> fixtureFile(
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
+// The lines a log file gained past `offset`.
+QList<QByteArray> linesSince(const QString &path, qint64 offset)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        return {};
+    return file.readAll().split('\n');
+}
+
 } // namespace
 
 bool IntegrationServer::isConfigured()
@@ -84,10 +93,7 @@ qint64 IntegrationFront::logSize() const
 QList<IntegrationFront::Logged> IntegrationFront::loggedSince(qint64 offset) const
 {
     QList<Logged> logged;
-    QFile file(m_accessLog);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
-        return logged;
-    for (const QByteArray &line : file.readAll().split('\n')) {
+    for (const QByteArray &line : linesSince(m_accessLog, offset)) {
         const QList<QByteArray> fields = line.split(' ');
         if (fields.size() == 4)
             logged.append({fields[0], fields[1], fields[2].toInt(), fields[3].toLongLong()});
@@ -104,10 +110,7 @@ QList<QByteArray> IntegrationServer::requestsSince(qint64 offset) const
 {
     // Each line: a date, the quoted request line, the status.
     QList<QByteArray> requests;
-    QFile file(m_requestLog);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
-        return requests;
-    for (const QByteArray &line : file.readAll().split('\n')) {
+    for (const QByteArray &line : linesSince(m_requestLog, offset)) {
         const QList<QByteArray> quoted = line.split('"');
         if (quoted.size() == 3)
             requests.append(quoted.at(1));

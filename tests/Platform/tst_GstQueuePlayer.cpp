@@ -69,16 +69,22 @@ void tst_GstQueuePlayer::initTestCase()
 
 void tst_GstQueuePlayer::playsToTheEndOfTheLastItem_data()
 {
-    QTest::addColumn<bool>("http");
-    QTest::newRow("file") << false;
-    QTest::newRow("http") << true;
+    QTest::addColumn<QString>("source");
+    QTest::newRow("file") << QStringLiteral("file");
+    QTest::newRow("http") << QStringLiteral("http");
+    // Without a length and without ranges, as a transcoding server sends it:
+    // only playing it to its end tells how long it was.
+    QTest::newRow("streamed without a length") << QStringLiteral("streamed");
 }
 
 void tst_GstQueuePlayer::playsToTheEndOfTheLastItem()
 {
-    QFETCH(bool, http);
-    const QString file = tone(QStringLiteral("one.wav"), 1, 440);
-    const QUrl url = http ? served(file, true) : QUrl::fromLocalFile(file);
+    QFETCH(QString, source);
+    const bool streamedRow = source == QLatin1String("streamed");
+    const QString file = tone(streamedRow ? QStringLiteral("one.ogg") : QStringLiteral("one.wav"), 1, 440);
+    const QUrl url = streamedRow          ? streamed(file)
+        : source == QLatin1String("http") ? served(file, true)
+                                          : QUrl::fromLocalFile(file);
 
     GstQueuePlayer player(QStringLiteral("fakesink sync=true"));
     QSignalSpy ticks(&player, &QueuePlayer::periodicTime);
@@ -88,13 +94,15 @@ void tst_GstQueuePlayer::playsToTheEndOfTheLastItem()
     player.insert(a, {});
     QCOMPARE(player.currentItem(), a);
     QTRY_COMPARE(a->status(), QueuePlayerItem::Status::ReadyToPlay);
-    QVERIFY(std::abs(a->duration() - 1.0) < 0.05);
+    if (!streamedRow)
+        QVERIFY(std::abs(a->duration() - 1.0) < 0.05);
 
     player.play();
     QVERIFY(ended.wait(20000));
     QCOMPARE(ended.count(), 1);
     QCOMPARE(ended.first().first().value<QueuePlayerItemPtr>(), a);
     QVERIFY(player.items().isEmpty());
+    QVERIFY2(std::abs(a->duration() - 1.0) < 0.05, qPrintable(QString::number(a->duration())));
     QVERIFY(!ticks.isEmpty());
     for (const QList<QVariant> &tick : ticks)
         QVERIFY(tick.first().toDouble() >= 0 && tick.first().toDouble() <= 1.05);

@@ -24,7 +24,6 @@ private Q_SLOTS:
     void initTestCase();
     void oggSongHasItsOwnLengthAndSeeks_data();
     void oggSongHasItsOwnLengthAndSeeks();
-    void lastStreamedItemLearnsTheLengthItPlayedTo();
 
 private:
     QUrl served(const QString &file, bool ranges) { return m_server.serveSong(file, ranges); }
@@ -100,22 +99,6 @@ void tst_GstQueuePlayerLengths::oggSongHasItsOwnLengthAndSeeks()
 
     for (const double length : lengths)
         QVERIFY2(std::isnan(length) || std::abs(length - Length) < 0.2, qPrintable(QString::number(length)));
-}
-
-void tst_GstQueuePlayerLengths::lastStreamedItemLearnsTheLengthItPlayedTo()
-{
-    // Streamed without a length and without ranges, as a transcoding server
-    // sends it: only playing it to its end tells how long it was.
-    const QueuePlayerItemPtr song
-        = item(m_server.streamSong(writeTone(m_dir.filePath(QStringLiteral("streamed.ogg")), 1, 440)));
-
-    GstQueuePlayer player(QStringLiteral("fakesink sync=true"));
-    QSignalSpy ended(&player, &QueuePlayer::itemDidPlayToEnd);
-    player.insert(song, {});
-    player.play();
-    QVERIFY(ended.wait(20000));
-    QCOMPARE(ended.first().first().value<QueuePlayerItemPtr>(), song);
-    QVERIFY2(std::abs(song->duration() - 1.0) < 0.05, qPrintable(QString::number(song->duration())));
 }
 
 QTEST_GUILESS_MAIN(tst_GstQueuePlayerLengths)

@@ -47,18 +47,15 @@ void tst_GstQueuePlayerSkips::initTestCase()
 void tst_GstQueuePlayerSkips::quickSkipsAmongVeryShortSongsNeverHang_data()
 {
     QTest::addColumn<QString>("sink");
-    QTest::addColumn<int>("skips");
-    QTest::newRow("on the clock") << QStringLiteral("fakesink sync=true") << 400;
-    QTest::newRow("without the clock") << QStringLiteral("fakesink sync=false") << 400;
+    QTest::newRow("on the clock") << QStringLiteral("fakesink sync=true");
+    QTest::newRow("without the clock") << QStringLiteral("fakesink sync=false");
 }
 
 void tst_GstQueuePlayerSkips::quickSkipsAmongVeryShortSongsNeverHang()
 {
     QFETCH(QString, sink);
-    QFETCH(int, skips);
-    if (const int wanted = qEnvironmentVariableIntValue("LIRNA_STRESS_SKIPS"); wanted > 0)
-        skips = wanted;
     constexpr int Players = 4;
+    constexpr int Skips = 400;
     // The thread that drives the players never stops for long: a player
     // call that never returns is the fault looked for.
     HangWatch watch(std::chrono::seconds(30),
@@ -78,13 +75,18 @@ void tst_GstQueuePlayerSkips::quickSkipsAmongVeryShortSongsNeverHang()
     std::array<Deck, Players> decks;
     const auto song
         = [this](int index) { return std::make_shared<QueuePlayerItem>(m_songs.at(index % m_songs.size())); };
-    // As the engine does: the song at `index` afresh, the one after it queued.
+    // As the engine does: the song after the current one is queued behind it.
+    const auto queueFollowing = [&song](Deck &deck) {
+        if (const QueuePlayerItemPtr current = deck.player->currentItem())
+            deck.player->insert(song(deck.index + 1), current);
+    };
+    // The song at `index` afresh, the one after it queued.
     const auto start = [&](Deck &deck, int index) {
         deck.index = (index + m_songs.size()) % m_songs.size();
         deck.player->removeAllItems();
         const QueuePlayerItemPtr current = song(deck.index);
         deck.player->insert(current, {});
-        deck.player->insert(song(deck.index + 1), current);
+        queueFollowing(deck);
     };
     int running = Players;
     for (Deck &deck : decks) {
@@ -92,14 +94,13 @@ void tst_GstQueuePlayerSkips::quickSkipsAmongVeryShortSongsNeverHang()
         // One program has one player: GStreamer's first start is not made
         // for several at once.
         QTRY_VERIFY(GstStartGate::isOpen());
-        deck.skipsLeft = skips;
+        deck.skipsLeft = Skips;
         deck.timer.setSingleShot(true);
         GstQueuePlayer *player = deck.player.get();
         // A song that ended by itself: the following one is queued.
-        connect(player, &QueuePlayer::itemDidPlayToEnd, this, [&deck, &song, player] {
+        connect(player, &QueuePlayer::itemDidPlayToEnd, this, [&deck, &queueFollowing] {
             ++deck.index;
-            if (const QueuePlayerItemPtr current = player->currentItem())
-                player->insert(song(deck.index + 1), current);
+            queueFollowing(deck);
         });
         connect(&deck.timer, &QTimer::timeout, this, [&, player] {
             watch.beat();
@@ -107,8 +108,7 @@ void tst_GstQueuePlayerSkips::quickSkipsAmongVeryShortSongsNeverHang()
             case 0: // next, as a preloaded song takes over
                 player->advanceToNextItem();
                 ++deck.index;
-                if (const QueuePlayerItemPtr current = player->currentItem())
-                    player->insert(song(deck.index + 1), current);
+                queueFollowing(deck);
                 break;
             case 1: // next, loaded afresh
                 start(deck, deck.index + 1);
@@ -129,7 +129,7 @@ void tst_GstQueuePlayerSkips::quickSkipsAmongVeryShortSongsNeverHang()
         player->play();
         deck.timer.start(2 + random->bounded(79));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(running == 0, skips * 80 * 4);
+    QTRY_VERIFY_WITH_TIMEOUT(running == 0, Skips * 80 * 4);
 
     // Every player still plays: a song of its own to the end.
     for (Deck &deck : decks) {

@@ -1,5 +1,6 @@
 #include "GstQueuePlayer.h"
 
+#include "GstDecodings.h"
 #include "GstStartGate.h"
 #include "GstStreamRedirects.h"
 
@@ -19,16 +20,11 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-// playbin's GstPlayFlags: audio only, with its software volume; and a stream
-// of known size is kept in a temporary file as it arrives (one without a name,
-// deepElementAdded), which the demuxer reads as it would a local file. Fed the
-// stream as it comes instead, the Ogg demuxer guesses the length from the
-// first pages, keeps that guess, and refuses or misplaces seeks until it has
-// read further; reading the file, it finds the true length at its end before
-// the item is ready, and seeks straight into it.
+// playbin's GstPlayFlags: audio only, with its software volume. Its download
+// flag is left out: the player chooses a download buffer song by song
+// (chooseBuffer).
 constexpr guint PlayFlagAudio = 1 << 1;
 constexpr guint PlayFlagSoftVolume = 1 << 4;
-constexpr guint PlayFlagDownload = 1 << 7;
 
 // On a worker thread: starts GStreamer once per process (gst_init may be
 // called from several threads) and makes a playbin with the given output.
@@ -41,7 +37,7 @@ GstElement *makePlaybin(const QByteArray &audioSink)
     if (!playbin)
         return nullptr;
     gst_object_ref_sink(playbin);
-    g_object_set(playbin, "flags", PlayFlagAudio | PlayFlagSoftVolume | PlayFlagDownload, nullptr);
+    g_object_set(playbin, "flags", PlayFlagAudio | PlayFlagSoftVolume, nullptr);
     if (!audioSink.isEmpty()) {
         GError *error = nullptr;
         GstElement *sink = gst_parse_launch(audioSink.constData(), &error);
@@ -116,16 +112,34 @@ struct GstQueuePlayerCallbacks
         g_signal_connect_after(element, "drained", G_CALLBACK(&GstQueuePlayerCallbacks::drained), player);
     }
 
-    // A stream of known size is kept in a temporary file while it plays. The
-    // file is let go of its name as soon as it is made: the decoding reads
-    // and writes it through its own descriptor, and whatever way the
-    // decoding ends (also torn down mid-play, or the program killed), nothing
-    // is left in the cache folder.
-    static void deepElementAdded(GstBin *, GstBin *, GstElement *element, gpointer)
+    // A decoding reads its stream through a download buffer or not as its
+    // type is found: this runs before the decoding's own handler, which
+    // makes the buffer. A buffer's temporary file is let go of its name as
+    // soon as it is made: the decoding reads and writes it through its own
+    // descriptor, and whatever way the decoding ends (also torn down
+    // mid-play, or the program killed), nothing is left in the cache folder.
+    static void deepElementAdded(GstBin *, GstBin *bin, GstElement *element, gpointer player)
     {
         GstElementFactory *factory = gst_element_get_factory(element);
-        if (factory && qstrcmp(GST_OBJECT_NAME(factory), "downloadbuffer") == 0)
+        if (!factory)
+            return;
+        if (qstrcmp(GST_OBJECT_NAME(factory), "downloadbuffer") == 0)
             g_signal_connect(element, "notify::temp-location", G_CALLBACK(&unlinkTemporaryFile), nullptr);
+        else if (qstrcmp(GST_OBJECT_NAME(factory), "typefind") == 0 && GstDecodings::isDecoding(GST_OBJECT(bin)))
+            g_signal_connect(element, "have-type", G_CALLBACK(&typeFound), player);
+    }
+
+    static void typeFound(GstElement *typefind, guint, GstCaps *caps, gpointer player)
+    {
+        if (GstObject *decoding = gst_object_get_parent(GST_OBJECT(typefind))) {
+            static_cast<GstQueuePlayer *>(player)->chooseBuffer(GST_ELEMENT(decoding), caps);
+            gst_object_unref(decoding);
+        }
+    }
+
+    static void elementRemoved(GstBin *, GstElement *element, gpointer player)
+    {
+        static_cast<GstQueuePlayer *>(player)->letGo(element);
     }
 
     static void unlinkTemporaryFile(GObject *buffer, GParamSpec *, gpointer)
@@ -235,6 +249,10 @@ GstQueuePlayer::~GstQueuePlayer()
         gst_element_set_state(m_playbin, GST_STATE_NULL);
     }
     g_signal_handlers_disconnect_by_data(m_playbin, this);
+    for (GstElement *decoding : std::as_const(m_letGo)) {
+        gst_element_set_state(decoding, GST_STATE_NULL);
+        gst_object_unref(decoding);
+    }
     GstBus *bus = gst_element_get_bus(m_playbin);
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
     gst_object_unref(bus);
@@ -253,7 +271,8 @@ void GstQueuePlayer::attachPlaybin(GstElement *playbin)
     g_signal_connect(m_playbin, "source-setup", G_CALLBACK(&GstQueuePlayerCallbacks::sourceSetup), this);
     g_signal_connect(m_playbin, "element-added", G_CALLBACK(&GstQueuePlayerCallbacks::elementAdded), this);
     g_signal_connect(
-        m_playbin, "deep-element-added", G_CALLBACK(&GstQueuePlayerCallbacks::deepElementAdded), nullptr);
+        m_playbin, "deep-element-added", G_CALLBACK(&GstQueuePlayerCallbacks::deepElementAdded), this);
+    g_signal_connect(m_playbin, "element-removed", G_CALLBACK(&GstQueuePlayerCallbacks::elementRemoved), this);
     // Every item passes this filter in play order: where one stream gave way to
     // the next, it tells how long the first one really was.
     if (GstElement *filter = gst_element_factory_make("identity", nullptr)) {
@@ -319,8 +338,11 @@ void GstQueuePlayer::advanceToNextItem()
 void GstQueuePlayer::play()
 {
     m_playing = true;
+    m_stillTicks = 0;
     const QueuePlayerItemPtr current = currentItem();
-    if (current && m_prerolled && current->status() != QueuePlayerItem::Status::Failed)
+    if (current && current->status() == QueuePlayerItem::Status::Failed)
+        retryCurrent();
+    else if (current && m_prerolled)
         gst_element_set_state(m_playbin, GST_STATE_PLAYING);
     updateTicker();
     watchHandOver();
@@ -353,6 +375,10 @@ void GstQueuePlayer::seek(double seconds)
         m_pendingSeek = seconds;
         return;
     }
+    // A seek the stream can't take (yet) would start the song over.
+    if (const std::optional<bool> rangesRefused = streamedInstead(current);
+        rangesRefused && (*rangesRefused || !canSeekStreamTo(seconds)))
+        return;
     seekPlaybin(seconds);
 }
 
@@ -428,7 +454,7 @@ void GstQueuePlayer::loadCurrent()
     unload();
     publishNext();
     const QueuePlayerItemPtr current = currentItem();
-    // An item that failed once is not tried again.
+    // An item that failed is tried again only by play().
     if (m_playbin && current && current->status() != QueuePlayerItem::Status::Failed) {
         const QByteArray uri = m_redirects.location(current).toEncoded();
         {
@@ -481,6 +507,28 @@ void GstQueuePlayer::unload()
     m_resumeAtStart = false;
     m_pendingSeek.reset();
     m_seeking.reset();
+    m_sourceLost = false;
+    m_stillTicks = 0;
+}
+
+// The playbin keeps a decoding it let go of, as it was, until it reuses it
+// for a later item: a buffer's file would stay open for a song after its
+// own. No drain reuses one while the player changes a state.
+void GstQueuePlayer::stopLetGo()
+{
+    const StateChange changing(this);
+    QList<GstElement *> decodings;
+    {
+        QMutexLocker lock(&m_letGoMutex);
+        decodings.swap(m_letGo);
+    }
+    for (GstElement *decoding : std::as_const(decodings)) {
+        if (!gst_object_has_as_parent(GST_OBJECT(decoding), GST_OBJECT(m_playbin))) {
+            g_object_set_qdata(G_OBJECT(decoding), GstDecodings::bufferedQuark(), nullptr);
+            gst_element_set_state(decoding, GST_STATE_NULL);
+        }
+        gst_object_unref(decoding);
+    }
 }
 
 void GstQueuePlayer::publishNext()
@@ -523,6 +571,10 @@ void GstQueuePlayer::queryDuration()
             current->setDuration(double(*length) / GST_SECOND);
         return;
     }
+    // Streamed in place of its buffer, an Ogg song's length from the playbin
+    // is a guess: the server's stands until the song has played to its end.
+    if (streamedInstead(current))
+        return;
     gint64 duration = 0;
     if (!gst_element_query_duration(m_playbin, GST_FORMAT_TIME, &duration) || duration <= 0)
         return;
@@ -552,6 +604,8 @@ void GstQueuePlayer::tick()
     if (m_prerolled)
         queryDuration();
     const double time = currentTime();
+    if (m_sourceLost && ranOut(time))
+        return;
     if (std::isfinite(time))
         Q_EMIT periodicTime(time);
 }

@@ -14,6 +14,7 @@
 #include "Platform/QueuePlayer.h"
 
 typedef struct _GstBus GstBus;
+typedef struct _GstCaps GstCaps;
 typedef struct _GstElement GstElement;
 typedef struct _GstPadProbeInfo GstPadProbeInfo;
 typedef struct _GstSegment GstSegment;
@@ -38,6 +39,14 @@ typedef struct _GstMessage GstMessage;
 //
 // A stream follows a redirect only as every request of the program does
 // (GstStreamRedirects); one refused fails as an unplayable item.
+//
+// Songs stream as they arrive, except Ogg songs of known size: the Ogg
+// demuxer reads those from a download buffer, a temporary file filled as
+// the stream arrives, so that it knows their length and seeks within them.
+// Where that file can't be made or filled, or the server refuses the ranges
+// the buffer asks for, the song streams instead from where it was; where the
+// connection goes for good, the song plays what arrived and then fails.
+// play() on a failed item tries it again from where it stopped.
 //
 // GStreamer talks from its streaming threads: those only post queued calls to
 // this object, and all state changes happen on the thread that owns it. The
@@ -91,11 +100,26 @@ public:
     // it came from no decoding (the output).
     using Origin = std::optional<std::weak_ptr<QueuePlayerItem>>;
 
+    // How an error bears on a song's download buffer.
+    enum class BufferFault {
+        None, // not the buffer's
+        Unusable, // its file can't be made or filled
+        RangesRefused, // the server answers a range with the whole stream
+        SourceLost, // the connection went; what arrived is in the file
+    };
+
 private:
     // The GStreamer callbacks, with GStreamer's own signatures.
     friend struct GstQueuePlayerCallbacks;
     void postMessage(GstMessage *message);
     void noteSource(GstElement *source);
+    // On the streaming thread that found the type of a decoding's stream.
+    void chooseBuffer(GstElement *decoding, GstCaps *caps);
+    static BufferFault faultOf(GstMessage *error);
+    // A decoding with a buffer that the playbin let go of, and its stop on
+    // the player's thread.
+    void letGo(GstElement *decoding);
+    void stopLetGo();
     void attachPlaybin(GstElement *playbin);
     void releaseGate();
     void commitNext();
@@ -106,13 +130,26 @@ private:
     class StateChange;
     void notePlayed(GstPadProbeInfo *info);
 
-    void handleMessage(GstMessage *message, quint64 generation, const Origin &origin);
+    void handleMessage(GstMessage *message, quint64 generation, const Origin &origin, BufferFault fault);
     void handlePrerolled();
     void handleStreamStart();
     void handleEndOfStream();
-    void handleError(GstMessage *message, const Origin &origin);
+    void handleError(GstMessage *message, const Origin &origin, BufferFault fault);
     // An error of a decoding opened for an item that is not the current one.
-    void handleOtherError(const QueuePlayerItemPtr &item, GstMessage *message);
+    void handleOtherError(const QueuePlayerItemPtr &item, GstMessage *message, BufferFault fault);
+    // The current item fails where it is; `held` is the error of its held
+    // decoding, which stops with it.
+    void failCurrent(GstMessage *held);
+    void retryCurrent();
+    // The current item loads again without a buffer, from where it was.
+    void streamInstead(GstMessage *message, BufferFault fault);
+    void markStreamed(const QueuePlayerItemPtr &item, BufferFault fault);
+    // Whether the item streams in place of its buffer; and, then, whether its
+    // server refuses ranges.
+    std::optional<bool> streamedInstead(const QueuePlayerItemPtr &item) const;
+    bool canSeekStreamTo(double seconds) const;
+    // After its connection went, whether the item has played what arrived.
+    bool ranOut(double time);
     // Until the handed-over item's stream flows, watches for the end of the
     // current item's sound.
     void watchHandOver();
@@ -155,6 +192,14 @@ private:
     std::optional<double> m_pendingSeek;
     // A seek handed to the playbin, until it prerolled there.
     std::optional<double> m_seeking;
+    // The loaded item's connection went for good; the position it stands
+    // still at, and for how many ticks.
+    bool m_sourceLost = false;
+    double m_stillAt = -1;
+    int m_stillTicks = 0;
+    // Where the item that failed last stopped.
+    std::weak_ptr<QueuePlayerItem> m_failedItem;
+    double m_failedAt = 0;
     QTimer m_ticker;
     QTimer m_handOverWatch;
     // The output the player was built with stands for the system default.
@@ -165,9 +210,22 @@ private:
     // dropped.
     std::atomic<quint64> m_generation = 0;
 
+    // Decodings with a buffer that the playbin let go of, not stopped yet.
+    // Its own lock: the playbin tells of them holding its own.
+    QMutex m_letGoMutex;
+    QList<GstElement *> m_letGo;
+
     // Shared with the streaming thread.
     mutable QMutex m_mutex;
     QByteArray m_nextUri;
+    // Songs that stream in place of their buffer, and whether their server
+    // refuses ranges.
+    struct Streamed
+    {
+        std::weak_ptr<QueuePlayerItem> item;
+        bool rangesRefused = false;
+    };
+    QList<Streamed> m_streamed;
     // Changes of the playbin's state under way (StateChange), and the threads
     // in a drain.
     int m_changingState = 0;

@@ -2,6 +2,7 @@
 // threads that report it, and then on the player's own thread.
 #include "GstQueuePlayer.h"
 
+#include "GstDecodings.h"
 #include "GstStreamRedirects.h"
 #include "Networking/UrlSession.h"
 
@@ -15,79 +16,9 @@
 #include <memory>
 #include <utility>
 
+using namespace GstDecodings;
+
 namespace {
-
-// The child of `playbin` that `element` is in or, once the playbin let go of
-// that, the outermost element it is in.
-GstObject *outermost(GstElement *playbin, GstObject *element)
-{
-    GstObject *outer = element ? GST_OBJECT(gst_object_ref(element)) : nullptr;
-    while (outer) {
-        GstObject *parent = gst_object_get_parent(outer);
-        if (!parent)
-            break;
-        if (parent == GST_OBJECT(playbin)) {
-            gst_object_unref(parent);
-            break;
-        }
-        gst_object_unref(outer);
-        outer = parent;
-    }
-    return outer;
-}
-
-// The decoding, the uridecodebin that the playbin made for an item, that
-// `element` is in; null for any other element (the output's).
-GstElement *decodingOf(GstElement *playbin, GstObject *element)
-{
-    GstObject *decoding = outermost(playbin, element);
-    if (!decoding)
-        return nullptr;
-    GstElementFactory *factory
-        = GST_IS_ELEMENT(decoding) ? gst_element_get_factory(GST_ELEMENT(decoding)) : nullptr;
-    if (factory && qstrcmp(GST_OBJECT_NAME(factory), "uridecodebin") == 0)
-        return GST_ELEMENT(decoding);
-    gst_object_unref(decoding);
-    return nullptr;
-}
-
-// A decoding that failed is kept out of the playbin's changes of state: each
-// would open it again, at the address it failed at. The playbin takes it back
-// when it reuses it for another item, and a decoding brings its children up
-// before it replaces its source: its failed source is kept out of that too.
-// Both hold until the decoding itself lets the source go.
-void holdDecoding(GstElement *playbin, GstMessage *message)
-{
-    GstElement *decoding = decodingOf(playbin, GST_MESSAGE_SRC(message));
-    if (!decoding)
-        return;
-    if (gst_object_has_as_ancestor(GST_OBJECT(decoding), GST_OBJECT(playbin)))
-        gst_element_set_locked_state(decoding, TRUE);
-    GstElement *source = nullptr;
-    g_object_get(decoding, "source", &source, nullptr);
-    if (source) {
-        gst_element_set_locked_state(source, TRUE);
-        gst_object_unref(source);
-    }
-    gst_object_unref(decoding);
-}
-
-// Stops the held decoding `message` comes from, with every thread in it: its
-// source, held on its own, first.
-void stopDecoding(GstElement *playbin, GstMessage *message)
-{
-    GstElement *decoding = decodingOf(playbin, GST_MESSAGE_SRC(message));
-    if (!decoding)
-        return;
-    GstElement *source = nullptr;
-    g_object_get(decoding, "source", &source, nullptr);
-    if (source) {
-        gst_element_set_state(source, GST_STATE_NULL);
-        gst_object_unref(source);
-    }
-    gst_element_set_state(decoding, GST_STATE_NULL);
-    gst_object_unref(decoding);
-}
 
 // Whether two URIs name one address, however each escapes it (a source may
 // give back its address escaped in its own way).
@@ -101,18 +32,6 @@ bool sameAddress(const char *uri, const char *other)
     if (two)
         gst_uri_unref(two);
     return same;
-}
-
-// Which item each source was made for (GstQueuePlayer::noteSource).
-GQuark openedForQuark()
-{
-    static const GQuark quark = g_quark_from_static_string("lirna-opened-for");
-    return quark;
-}
-
-void forgetOpenedFor(gpointer openedFor)
-{
-    delete static_cast<std::weak_ptr<QueuePlayerItem> *>(openedFor);
 }
 
 // The item whose decoding `message` comes from, by the source of that
@@ -129,9 +48,7 @@ GstQueuePlayer::Origin originOf(GstElement *playbin, GstMessage *message)
     else
         g_object_get(decoding, "source", &source, nullptr);
     if (source) {
-        if (const auto *openedFor
-            = static_cast<std::weak_ptr<QueuePlayerItem> *>(g_object_get_qdata(source, openedForQuark())))
-            item = *openedFor;
+        item = openedFor(source);
         g_object_unref(source);
     }
     gst_object_unref(decoding);
@@ -190,14 +107,18 @@ void GstQueuePlayer::openingLocked(const QueuePlayerItemPtr &item, const QByteAr
 void GstQueuePlayer::postMessage(GstMessage *message)
 {
     Origin origin;
+    BufferFault fault = BufferFault::None;
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_EOS:
     case GST_MESSAGE_DURATION_CHANGED:
         break;
     case GST_MESSAGE_ERROR:
         // Held here, on the thread that failed, before any change of state
-        // that the player or the playbin makes next.
-        holdDecoding(m_playbin, message);
+        // that the player or the playbin makes next; unless what arrived
+        // plays on from its buffer.
+        fault = faultOf(message);
+        if (fault != BufferFault::SourceLost)
+            holdDecoding(m_playbin, message);
         origin = originOf(m_playbin, message);
         break;
     case GST_MESSAGE_ELEMENT:
@@ -231,7 +152,7 @@ void GstQueuePlayer::postMessage(GstMessage *message)
     const quint64 generation = m_generation.load();
     std::shared_ptr<GstMessage> held(gst_message_ref(message), &gst_message_unref);
     QMetaObject::invokeMethod(
-        this, [this, held, generation, origin] { handleMessage(held.get(), generation, origin); },
+        this, [this, held, generation, origin, fault] { handleMessage(held.get(), generation, origin, fault); },
         Qt::QueuedConnection);
 }
 
@@ -290,7 +211,7 @@ void GstQueuePlayer::commitNext()
         Qt::QueuedConnection);
 }
 
-void GstQueuePlayer::handleMessage(GstMessage *message, quint64 generation, const Origin &origin)
+void GstQueuePlayer::handleMessage(GstMessage *message, quint64 generation, const Origin &origin, BufferFault fault)
 {
     if (generation != m_generation.load())
         return;
@@ -305,7 +226,7 @@ void GstQueuePlayer::handleMessage(GstMessage *message, quint64 generation, cons
         handleEndOfStream();
         break;
     case GST_MESSAGE_ERROR:
-        handleError(message, origin);
+        handleError(message, origin, fault);
         break;
     case GST_MESSAGE_DURATION_CHANGED:
         queryDuration();
@@ -405,20 +326,27 @@ void GstQueuePlayer::handleEndOfStream()
     Q_EMIT itemDidPlayToEnd(previous);
 }
 
-void GstQueuePlayer::handleError(GstMessage *message, const Origin &origin)
+void GstQueuePlayer::handleError(GstMessage *message, const Origin &origin, BufferFault fault)
 {
     const QueuePlayerItemPtr current = currentItem();
     if (!current)
         return;
     // An error of no decoding is the output's, whatever plays.
     if (const QueuePlayerItemPtr item = origin ? origin->lock() : current; item != current) {
-        handleOtherError(item, message);
+        handleOtherError(item, message, fault);
+        return;
+    }
+    if (fault == BufferFault::Unusable || fault == BufferFault::RangesRefused) {
+        streamInstead(message, fault);
+        return;
+    }
+    if (fault == BufferFault::SourceLost && m_prerolled) {
+        // It plays on through what arrived (ranOut).
+        m_sourceLost = true;
         return;
     }
     if (!m_redirects.follow(current, message)) {
-        unload();
-        current->setStatus(QueuePlayerItem::Status::Failed);
-        updateTicker();
+        failCurrent(fault == BufferFault::SourceLost ? nullptr : message);
         return;
     }
     // The current item loads from where its redirect led, at the position it
@@ -434,7 +362,7 @@ void GstQueuePlayer::handleError(GstMessage *message, const Origin &origin)
         m_pendingSeek = position;
 }
 
-void GstQueuePlayer::handleOtherError(const QueuePlayerItemPtr &item, GstMessage *message)
+void GstQueuePlayer::handleOtherError(const QueuePlayerItemPtr &item, GstMessage *message, BufferFault fault)
 {
     // Only the decoding the playbin reads from after the current item has
     // anything to say: not one the next item was redirected away from, nor an
@@ -465,7 +393,11 @@ void GstQueuePlayer::handleOtherError(const QueuePlayerItemPtr &item, GstMessage
     gst_element_get_state(m_playbin, &state, nullptr, 0);
     if (m_playing && state != GST_STATE_PLAYING)
         gst_element_set_state(m_playbin, GST_STATE_PLAYING);
-    if (m_redirects.follow(item, message)) {
+    if (fault == BufferFault::Unusable || fault == BufferFault::RangesRefused) {
+        // It loads afresh without a buffer once the current item has ended.
+        markStreamed(item, fault);
+        endWithoutNext();
+    } else if (m_redirects.follow(item, message)) {
         const QUrl location = m_redirects.location(item);
         {
             QMutexLocker lock(&m_mutex);

@@ -1,0 +1,170 @@
+// The GStreamer player's download buffers: which songs are kept in a
+// temporary file while they play, and what becomes of a song whose buffer
+// can't serve it, or whose connection goes for good.
+#include "GstQueuePlayer.h"
+
+#include "GstDecodings.h"
+
+#include <gst/gst.h>
+
+#include <QMetaObject>
+#include <QMutexLocker>
+
+#include <cmath>
+#include <utility>
+
+using namespace GstDecodings;
+
+namespace {
+
+// Fed as it arrives, the Ogg demuxer guesses an Ogg song's length from its
+// first pages, keeps the guess, and refuses or misplaces seeks until it has
+// read further. Read from a file, it finds the true length at the file's end
+// before the song is ready, and seeks straight into it. Every other type
+// streams: a buffer would only cost requests (a demuxer that reads the
+// file's end asks the server for it) and disk.
+bool wantsBuffer(const GstCaps *caps)
+{
+    const GstStructure *type = caps && !gst_caps_is_empty(caps) ? gst_caps_get_structure(caps, 0) : nullptr;
+    const char *name = type ? gst_structure_get_name(type) : nullptr;
+    return name && (g_str_has_suffix(name, "/ogg") || qstrcmp(name, "application/x-annodex") == 0);
+}
+
+bool sameItem(const std::weak_ptr<QueuePlayerItem> &one, const std::weak_ptr<QueuePlayerItem> &other)
+{
+    return !one.expired() && !one.owner_before(other) && !other.owner_before(one);
+}
+
+} // namespace
+
+void GstQueuePlayer::chooseBuffer(GstElement *decoding, GstCaps *caps)
+{
+    GObject *source = nullptr;
+    g_object_get(decoding, "source", &source, nullptr);
+    const std::weak_ptr<QueuePlayerItem> item = openedFor(source);
+    bool buffered = wantsBuffer(caps);
+    if (buffered) {
+        QMutexLocker lock(&m_mutex);
+        for (const Streamed &streamed : std::as_const(m_streamed))
+            buffered = buffered && !sameItem(streamed.item, item);
+    }
+    // Read by the decoding's own handler, which runs next.
+    g_object_set(decoding, "download", gboolean(buffered), nullptr);
+    g_object_set_qdata(G_OBJECT(decoding), bufferedQuark(), GINT_TO_POINTER(buffered));
+    if (source) {
+        g_object_set_qdata(source, bufferedQuark(), GINT_TO_POINTER(buffered));
+        g_object_unref(source);
+    }
+}
+
+GstQueuePlayer::BufferFault GstQueuePlayer::faultOf(GstMessage *error)
+{
+    GstObject *element = GST_MESSAGE_SRC(error);
+    GstElementFactory *factory = element && GST_IS_ELEMENT(element) ? gst_element_get_factory(GST_ELEMENT(element)) : nullptr;
+    if (factory && qstrcmp(GST_OBJECT_NAME(factory), "downloadbuffer") == 0)
+        return BufferFault::Unusable;
+    if (!element || !g_object_get_qdata(G_OBJECT(element), bufferedQuark()))
+        return BufferFault::None;
+    GError *reason = nullptr;
+    gst_message_parse_error(error, &reason, nullptr);
+    const bool seek = reason && g_error_matches(reason, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_SEEK);
+    if (reason)
+        g_error_free(reason);
+    return seek ? BufferFault::RangesRefused : BufferFault::SourceLost;
+}
+
+void GstQueuePlayer::letGo(GstElement *decoding)
+{
+    if (!g_object_get_qdata(G_OBJECT(decoding), bufferedQuark()))
+        return;
+    {
+        QMutexLocker lock(&m_letGoMutex);
+        m_letGo.append(GST_ELEMENT(gst_object_ref(decoding)));
+    }
+    QMetaObject::invokeMethod(this, &GstQueuePlayer::stopLetGo, Qt::QueuedConnection);
+}
+
+void GstQueuePlayer::failCurrent(GstMessage *held)
+{
+    const QueuePlayerItemPtr current = currentItem();
+    if (!current)
+        return;
+    const double at = m_seeking.value_or(m_prerolled ? currentTime() : m_pendingSeek.value_or(0));
+    m_failedItem = current;
+    m_failedAt = std::isfinite(at) ? at : 0;
+    // Not when the playbin next reuses it: the decoding goes now, with the
+    // file of its buffer.
+    if (held)
+        stopDecoding(m_playbin, held);
+    unload();
+    current->setStatus(QueuePlayerItem::Status::Failed);
+    updateTicker();
+}
+
+void GstQueuePlayer::retryCurrent()
+{
+    const QueuePlayerItemPtr current = currentItem();
+    const double at = m_failedItem.lock() == current ? m_failedAt : 0;
+    current->setStatus(QueuePlayerItem::Status::Unknown);
+    loadCurrent();
+    if (at > 0)
+        m_pendingSeek = at;
+}
+
+void GstQueuePlayer::streamInstead(GstMessage *message, BufferFault fault)
+{
+    markStreamed(currentItem(), fault);
+    // Without ranges the stream can only start over.
+    const double position = fault == BufferFault::RangesRefused
+        ? 0
+        : m_seeking.value_or(m_prerolled ? currentTime() : m_pendingSeek.value_or(0));
+    stopDecoding(m_playbin, message);
+    loadCurrent();
+    if (std::isfinite(position) && position > 0)
+        m_pendingSeek = position;
+}
+
+void GstQueuePlayer::markStreamed(const QueuePlayerItemPtr &item, BufferFault fault)
+{
+    QMutexLocker lock(&m_mutex);
+    m_streamed.removeIf([](const Streamed &streamed) { return streamed.item.expired(); });
+    m_streamed.append({item, fault == BufferFault::RangesRefused});
+}
+
+std::optional<bool> GstQueuePlayer::streamedInstead(const QueuePlayerItemPtr &item) const
+{
+    QMutexLocker lock(&m_mutex);
+    for (const Streamed &streamed : m_streamed) {
+        if (sameItem(streamed.item, item))
+            return streamed.rangesRefused;
+    }
+    return std::nullopt;
+}
+
+// Streamed, the Ogg demuxer seeks only within the length it has guessed so
+// far; past it, the song would start over.
+bool GstQueuePlayer::canSeekStreamTo(double seconds) const
+{
+    GstQuery *query = gst_query_new_seeking(GST_FORMAT_TIME);
+    gboolean seekable = FALSE;
+    gint64 end = -1;
+    if (gst_element_query(m_playbin, query))
+        gst_query_parse_seeking(query, nullptr, &seekable, nullptr, &end);
+    gst_query_unref(query);
+    return seekable && (end < 0 || seconds * GST_SECOND <= double(end));
+}
+
+// The buffer waits for the rest of a stream whose connection went: once the
+// position stands still while playing, everything that arrived has played.
+bool GstQueuePlayer::ranOut(double time)
+{
+    if (!std::isfinite(time) || time != m_stillAt) {
+        m_stillAt = time;
+        m_stillTicks = 0;
+        return false;
+    }
+    if (++m_stillTicks < 2)
+        return false;
+    failCurrent(nullptr);
+    return true;
+}

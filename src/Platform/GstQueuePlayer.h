@@ -115,6 +115,8 @@ private:
     void noteSource(GstElement *source);
     // On the streaming thread that found the type of a decoding's stream.
     void chooseBuffer(GstElement *decoding, GstCaps *caps);
+    bool refusesRangesLocked(const std::weak_ptr<QueuePlayerItem> &item) const;
+    static void hideRanges(GstElement *source);
     static BufferFault faultOf(GstMessage *error);
     // A decoding with a buffer that the playbin let go of, and its stop on
     // the player's thread.

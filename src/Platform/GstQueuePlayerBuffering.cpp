@@ -35,7 +35,39 @@ bool sameItem(const std::weak_ptr<QueuePlayerItem> &one, const std::weak_ptr<Que
     return !one.expired() && !one.owner_before(other) && !other.owner_before(one);
 }
 
+// A demuxer asks whether its stream can seek before it reads the stream's
+// end, or seeks at all.
+GstPadProbeReturn notSeekable(GstPad *, GstPadProbeInfo *info, gpointer)
+{
+    GstQuery *query = GST_PAD_PROBE_INFO_QUERY(info);
+    if (GST_QUERY_TYPE(query) != GST_QUERY_SEEKING)
+        return GST_PAD_PROBE_OK;
+    GstFormat format = GST_FORMAT_UNDEFINED;
+    gst_query_parse_seeking(query, &format, nullptr, nullptr, nullptr);
+    gst_query_set_seeking(query, format, FALSE, 0, -1);
+    return GST_PAD_PROBE_HANDLED;
+}
+
 } // namespace
+
+bool GstQueuePlayer::refusesRangesLocked(const std::weak_ptr<QueuePlayerItem> &item) const
+{
+    for (const Streamed &streamed : m_streamed) {
+        if (sameItem(streamed.item, item))
+            return streamed.rangesRefused;
+    }
+    return false;
+}
+
+// The source asks for ranges whenever its stream is said to seek, and fails
+// where they are refused.
+void GstQueuePlayer::hideRanges(GstElement *source)
+{
+    if (GstPad *pad = gst_element_get_static_pad(source, "src")) {
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_QUERY_UPSTREAM, &notSeekable, nullptr, nullptr);
+        gst_object_unref(pad);
+    }
+}
 
 void GstQueuePlayer::chooseBuffer(GstElement *decoding, GstCaps *caps)
 {

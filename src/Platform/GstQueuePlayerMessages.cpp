@@ -96,6 +96,8 @@ void GstQueuePlayer::noteSource(GstElement *source)
         *openedFor = m_opening;
     g_object_set_qdata_full(G_OBJECT(source), openedForQuark(), openedFor, &forgetOpenedFor);
     g_free(uri);
+    if (refusesRangesLocked(*openedFor))
+        hideRanges(source);
 }
 
 void GstQueuePlayer::openingLocked(const QueuePlayerItemPtr &item, const QByteArray &uri)

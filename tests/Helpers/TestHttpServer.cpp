@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 QUrl TestHttpServer::Request::url() const
@@ -109,6 +110,14 @@ void TestHttpServer::setResponse(const QByteArray &path, const Response &respons
     m_responses.insert(path, response);
 }
 
+void TestHttpServer::abortOpen()
+{
+    m_hanging.clear();
+    const QList<QTcpSocket *> sockets = m_server.findChildren<QTcpSocket *>();
+    for (QTcpSocket *socket : sockets)
+        socket->abort();
+}
+
 void TestHttpServer::setHandler(Handler handler)
 {
     m_handler = std::move(handler);
@@ -186,6 +195,8 @@ QByteArray songType(const QString &file)
         return "audio/ogg";
     if (file.endsWith(QLatin1String(".flac")))
         return "audio/flac";
+    if (file.endsWith(QLatin1String(".mp3")))
+        return "audio/mpeg";
     return "audio/x-wav";
 }
 
@@ -355,9 +366,12 @@ void TestHttpServer::write(QTcpSocket *socket, const Request &request, const Res
     if (response.trickleMs > 0 && !body.isEmpty() && request.method != "HEAD") {
         auto *timer = new QTimer(socket);
         auto sent = std::make_shared<qsizetype>(0);
-        connect(timer, &QTimer::timeout, socket, [socket, timer, body, sent] {
-            socket->write(body.mid((*sent)++, 1));
-            if (*sent == body.size()) {
+        const qsizetype length = response.sendOnly < 0 ? body.size() : std::min(response.sendOnly, body.size());
+        const qsizetype piece = response.trickleBytes;
+        connect(timer, &QTimer::timeout, socket, [socket, timer, body, sent, length, piece] {
+            socket->write(body.mid(*sent, std::min(piece, length - *sent)));
+            *sent += std::min(piece, length - *sent);
+            if (*sent == length) {
                 timer->stop();
                 socket->disconnectFromHost();
             }

@@ -52,7 +52,8 @@ public:
         bool supportRanges = false; // honour "Range: bytes=a-b"
         qsizetype sendOnly = -1;    // send only this many bytes of the body, still announcing all of it
         bool stall = false;         // after writing, keep the connection open and send nothing more
-        int trickleMs = 0;          // send the body one byte at a time, this many ms apart
+        int trickleMs = 0;          // send the body one piece at a time, this many ms apart
+        qsizetype trickleBytes = 1; // the size of those pieces
     };
 
     using Handler = std::function<Response(const Request &)>;
@@ -79,6 +80,9 @@ public:
     // A front server, as a proxy that moved: every request is answered with
     // `status` and a Location of the same path and query on `origin`.
     void redirectEverythingTo(const QUrl &origin, int status = 308);
+
+    // Cuts every connection still open, as a server that went away.
+    void abortOpen();
 
     QList<Request> requests() const { return m_requests; }
     Request lastRequest() const { return m_requests.isEmpty() ? Request {} : m_requests.last(); }

@@ -1,0 +1,262 @@
+// LIRNA_TEST_RUNS_ALONE: real-time playback on fakesink sync=true; other
+// tests' load would stretch its clocks.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "Helpers/FullDisk.h"
+#include "Helpers/TestHttpServer.h"
+#include "Helpers/Tone.h"
+#include "Platform/GstQueuePlayer.h"
+
+// How the GStreamer player fetches a song from a loopback server: what it
+// asks for, what it keeps on disk, and what it does when the fetch meets a
+// server, a network or a disk that won't serve.
+class tst_GstQueuePlayerStreams : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void streamsWithOneRequest_data();
+    void streamsWithOneRequest();
+    void oggStreamsWhereItsBufferCantServe_data();
+    void oggStreamsWhereItsBufferCantServe();
+    void lostConnectionPlaysWhatArrived();
+    void buffersFileGoesWithItsSong();
+    void playStartsAFailedStartAgain();
+
+private:
+    QString song(const QString &name, double seconds);
+    // `file`'s answer, with its length and, where `ranges`, its ranges, sent
+    // as a network brings it: the whole file within about a second.
+    static TestHttpServer::Response paced(const QString &file, bool ranges);
+    QUrl serve(const QString &file, bool ranges);
+    // Files of this process open in the cache folder, named or not.
+    int openInCache() const;
+    static QueuePlayerItemPtr item(const QUrl &url) { return std::make_shared<QueuePlayerItem>(url); }
+
+    QTemporaryDir m_dir;
+    QString m_cache;
+    TestHttpServer m_server;
+};
+
+QString tst_GstQueuePlayerStreams::song(const QString &name, double seconds)
+{
+    const QString path = m_dir.filePath(name);
+    return name.endsWith(QLatin1String(".mp3")) ? writeMp3Tone(path, seconds, 330) : writeTone(path, seconds, 330);
+}
+
+TestHttpServer::Response tst_GstQueuePlayerStreams::paced(const QString &file, bool ranges)
+{
+    QFile bytes(file);
+    if (!bytes.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(file));
+    TestHttpServer::Response answer;
+    answer.body = bytes.readAll();
+    answer.contentType = file.endsWith(QLatin1String(".mp3")) ? "audio/mpeg" : "application/octet-stream";
+    answer.supportRanges = ranges;
+    answer.trickleMs = 10;
+    answer.trickleBytes = std::max<qsizetype>(answer.body.size() / 100, 1);
+    return answer;
+}
+
+QUrl tst_GstQueuePlayerStreams::serve(const QString &file, bool ranges)
+{
+    const QByteArray path = "/rest/stream/" + QFileInfo(file).fileName().toUtf8();
+    m_server.setResponse(path, paced(file, ranges));
+    return QUrl(m_server.baseUrl().toString() + QString::fromUtf8(path));
+}
+
+int tst_GstQueuePlayerStreams::openInCache() const
+{
+    int open = 0;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : descriptors.entryList(QDir::Files | QDir::System))
+        open += QFile::symLinkTarget(descriptors.filePath(fd)).startsWith(m_cache + u'/');
+    return open;
+}
+
+void tst_GstQueuePlayerStreams::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(m_server.listen());
+    // Where GStreamer keeps a download buffer's file, read once per process.
+    m_cache = m_dir.filePath(QStringLiteral("cache"));
+    QVERIFY(QDir().mkpath(m_cache));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache));
+}
+
+void tst_GstQueuePlayerStreams::streamsWithOneRequest_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("ranges");
+    QTest::newRow("mp3") << QStringLiteral("one.mp3") << true;
+    QTest::newRow("flac") << QStringLiteral("one.flac") << true;
+    // A length, but the whole file for every range asked.
+    QTest::newRow("mp3, server ignores ranges") << QStringLiteral("whole.mp3") << false;
+    QTest::newRow("wav, server ignores ranges") << QStringLiteral("whole.wav") << false;
+}
+
+void tst_GstQueuePlayerStreams::streamsWithOneRequest()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, ranges);
+    const QUrl url = serve(song(file, 20), ranges);
+    m_server.clearRequests();
+    GstQueuePlayer player(QStringLiteral("fakesink sync=true"));
+    const QueuePlayerItemPtr a = item(url);
+    player.insert(a, {});
+    player.play();
+    QTRY_VERIFY_WITH_TIMEOUT(player.currentTime() > 1.0, 10000);
+    QCOMPARE(a->status(), QueuePlayerItem::Status::ReadyToPlay);
+    QVERIFY2(std::abs(a->duration() - 20) < 0.5, qPrintable(QString::number(a->duration())));
+    QCOMPARE(m_server.requestCount({url.path().toUtf8()}), 1);
+    QCOMPARE(openInCache(), 0);
+}
+
+void tst_GstQueuePlayerStreams::oggStreamsWhereItsBufferCantServe_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("cache folder can't be made") << QStringLiteral("folder");
+    QTest::newRow("no room for its file") << QStringLiteral("room");
+    QTest::newRow("server refuses ranges") << QStringLiteral("ranges");
+}
+
+void tst_GstQueuePlayerStreams::oggStreamsWhereItsBufferCantServe()
+{
+    QFETCH(QString, fault);
+    // Large enough that its buffer asks the server for its end.
+    constexpr double Length = 40;
+    const QUrl url = serve(writeNoise(m_dir.filePath(QStringLiteral("buffered.ogg")), Length),
+        fault != QLatin1String("ranges"));
+    std::unique_ptr<FullDisk> disk;
+    if (fault == QLatin1String("folder")) {
+        // The cache folder's path names a plain file.
+        QVERIFY(QDir(m_cache).removeRecursively());
+        QFile plain(m_cache);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+    } else if (fault == QLatin1String("room")) {
+        disk = std::make_unique<FullDisk>(m_cache);
+        disk->fill();
+    }
+    const auto restore = qScopeGuard([&] {
+        disk.reset();
+        QFile::remove(m_cache);
+        QDir().mkpath(m_cache);
+    });
+
+    GstQueuePlayer player(QStringLiteral("fakesink sync=true"));
+    const QueuePlayerItemPtr a = item(url);
+    player.insert(a, {});
+    player.play();
+    QTRY_VERIFY_WITH_TIMEOUT(player.currentTime() > 1.5 || a->status() == QueuePlayerItem::Status::Failed, 10000);
+    QCOMPARE(a->status(), QueuePlayerItem::Status::ReadyToPlay);
+    // The demuxer's length of a stream is a guess: the server's stands.
+    QVERIFY2(std::isnan(a->duration()), qPrintable(QString::number(a->duration())));
+    // The buffer that failed holds no file, and the stream keeps none.
+    QCOMPARE(openInCache(), 0);
+
+    // A seek the stream can't take does not start the song over.
+    const double before = player.currentTime();
+    player.seek(Length - 2);
+    QTest::qWait(600);
+    QVERIFY2(player.currentTime() >= before, qPrintable(QString::number(player.currentTime())));
+    QCOMPARE(a->status(), QueuePlayerItem::Status::ReadyToPlay);
+}
+
+void tst_GstQueuePlayerStreams::lostConnectionPlaysWhatArrived()
+{
+    constexpr double Length = 40;
+    const TestHttpServer::Response answer
+        = paced(writeNoise(m_dir.filePath(QStringLiteral("lost.ogg")), Length), true);
+    // Its first six seconds arrive, and the file's end, which the demuxer
+    // reads first; then the connection goes, and the server with it: asked
+    // for what follows, it closes unanswered.
+    const qsizetype cut = answer.body.size() * 6 / 40;
+    const double arrived = Length * double(cut) / double(answer.body.size());
+    bool gone = false;
+    m_server.setHandler([&](const TestHttpServer::Request &request) {
+        const qsizetype first = request.headers.value("range").mid(6).split('-').first().toLongLong();
+        if (gone || (first >= cut && first < cut + 1024))
+            return TestHttpServer::dropped();
+        TestHttpServer::Response part = answer;
+        if (first < cut)
+            part.sendOnly = cut - first;
+        return part;
+    });
+    const auto restore = qScopeGuard([&] { m_server.setHandler({}); });
+
+    GstQueuePlayer player(QStringLiteral("fakesink sync=true"));
+    QSignalSpy ticks(&player, &QueuePlayer::periodicTime);
+    QSignalSpy ended(&player, &QueuePlayer::itemDidPlayToEnd);
+    const QueuePlayerItemPtr a = item(QUrl(m_server.baseUrl().toString() + QStringLiteral("/rest/stream/lost.ogg")));
+    player.insert(a, {});
+    player.play();
+    QTRY_VERIFY_WITH_TIMEOUT(player.currentTime() > 0.5, 10000);
+
+    gone = true;
+    QTRY_COMPARE_WITH_TIMEOUT(a->status(), QueuePlayerItem::Status::Failed, 20000);
+    const double stoppedAt = ticks.last().first().toDouble();
+    QVERIFY2(stoppedAt >= arrived * 0.8, qPrintable(QStringLiteral("%1 of %2").arg(stoppedAt).arg(arrived)));
+    QVERIFY(ended.isEmpty());
+    QCOMPARE(openInCache(), 0);
+
+    // Back, the server serves it whole: play starts it where it stopped.
+    m_server.setHandler([&](const TestHttpServer::Request &) { return answer; });
+    ticks.clear();
+    player.play();
+    QVERIFY(ticks.wait(10000));
+    QCOMPARE(a->status(), QueuePlayerItem::Status::ReadyToPlay);
+    QVERIFY2(ticks.first().first().toDouble() >= stoppedAt - 0.3,
+        qPrintable(QString::number(ticks.first().first().toDouble())));
+}
+
+void tst_GstQueuePlayerStreams::buffersFileGoesWithItsSong()
+{
+    GstQueuePlayer player(QStringLiteral("fakesink sync=true"));
+    const QueuePlayerItemPtr a = item(serve(song(QStringLiteral("first.ogg"), 1), true));
+    const QueuePlayerItemPtr b = item(serve(song(QStringLiteral("second.ogg"), 4), true));
+    player.insert(a, {});
+    player.insert(b, a);
+    QSignalSpy ended(&player, &QueuePlayer::itemDidPlayToEnd);
+    player.play();
+    QTRY_COMPARE(openInCache(), 1);
+    QVERIFY(ended.wait(10000));
+    QCOMPARE(player.currentItem(), b);
+    // The song that played kept its file; the one playing now keeps its own.
+    QTRY_COMPARE(openInCache(), 1);
+    QTest::qWait(300);
+    QCOMPARE(openInCache(), 1);
+    player.removeAllItems();
+    QTRY_COMPARE(openInCache(), 0);
+}
+
+void tst_GstQueuePlayerStreams::playStartsAFailedStartAgain()
+{
+    const QString file = song(QStringLiteral("back.flac"), 3);
+    // A server restarting answers with an error until it is back.
+    const QUrl url = m_server.serveSong(file, true);
+    m_server.setResponse(url.path().toUtf8(), TestHttpServer::json("{}", 503));
+    GstQueuePlayer player(QStringLiteral("fakesink sync=true"));
+    const QueuePlayerItemPtr a = item(url);
+    player.insert(a, {});
+    player.play();
+    QTRY_COMPARE(a->status(), QueuePlayerItem::Status::Failed);
+
+    m_server.serveSong(file, true);
+    player.play();
+    QTRY_VERIFY_WITH_TIMEOUT(player.currentTime() > 0.5, 10000);
+    QCOMPARE(a->status(), QueuePlayerItem::Status::ReadyToPlay);
+}
+
+QTEST_GUILESS_MAIN(tst_GstQueuePlayerStreams)
+#include "tst_GstQueuePlayerStreams.moc"

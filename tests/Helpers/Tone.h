@@ -38,8 +38,8 @@ inline QString writeNoise(const QString &path, double seconds)
     return path;
 }
 
-// An MP3 tone at `path` with an ID3v2 tag, as most songs have (the tag's
-// demuxer reads the file's end too), written by GStreamer's own encoder the
+// An MP3 tone at `path` at 320 kb/s, with an ID3v2 tag as most songs have
+// (the tag's demuxer reads the file's end too), written by GStreamer's own encoder the
 // first time it is asked for.
 inline QString writeMp3Tone(const QString &path, double seconds, int frequency = 440)
 {
@@ -51,6 +51,7 @@ inline QString writeMp3Tone(const QString &path, double seconds, int frequency =
                 QStringLiteral("!"), QStringLiteral("audio/x-raw,rate=44100,channels=2"), QStringLiteral("!"),
                 QStringLiteral("taginject"), QStringLiteral("tags=title=Tone"), QStringLiteral("!"),
                 QStringLiteral("lamemp3enc"), QStringLiteral("target=bitrate"), QStringLiteral("cbr=true"),
+                QStringLiteral("bitrate=320"),
                 QStringLiteral("!"), QStringLiteral("id3v2mux"),
                 QStringLiteral("!"), QStringLiteral("filesink"), QStringLiteral("location=") + path});
         if (rc != 0)

@@ -231,11 +231,11 @@ void tst_GstQueuePlayerStreams::buffersFileGoesWithItsSong()
     player.play();
     QTRY_COMPARE(openInCache(), 1);
     QVERIFY(ended.wait(10000));
+    // The song that played let its file go; the one playing now keeps its
+    // own, well before its end.
+    QTRY_COMPARE_WITH_TIMEOUT(openInCache(), 1, 1000);
     QCOMPARE(player.currentItem(), b);
-    // The song that played kept its file; the one playing now keeps its own.
-    QTRY_COMPARE(openInCache(), 1);
-    QTest::qWait(300);
-    QCOMPARE(openInCache(), 1);
+    QVERIFY(player.currentTime() < 2);
     player.removeAllItems();
     QTRY_COMPARE(openInCache(), 0);
 }

@@ -35,6 +35,8 @@ public:
     virtual void advanceToNextItem() = 0;
 
     // The player's rate: playing stays wanted across item changes until pause().
+    // On a current item that failed, play() tries it again from where it
+    // stopped.
     virtual void play() = 0;
     virtual void pause() = 0;
     virtual bool isPlaying() const = 0;

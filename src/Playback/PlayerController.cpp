@@ -246,9 +246,8 @@ void PlayerController::togglePlayPause()
         updateNowPlayingInfo();
         return;
     }
-    // An item that failed plays nothing: never claim otherwise.
-    if (m_currentItemRef && m_currentItemRef->status() == QueuePlayerItem::Status::Failed)
-        return;
+    // On an item that failed, the player tries it again where it stopped;
+    // should it fail again, the engine pauses as it did the first time.
     m_player->play();
     setIsPlaying(true);
     updateNowPlayingInfo();

@@ -805,10 +805,17 @@ void tst_PlayerController::failedItemStopsClaimingToPlay()
     QVERIFY(!m_engine->isPlaying());
     QVERIFY(!m_player->isPlaying());
     QCOMPARE(playingSpy.count(), 1);
-    // Nothing is skipped, and pressing play on it does not pretend either.
+    // Nothing is skipped; pressing play asks the player to try it again,
+    // and should it fail again, the engine stops claiming to play.
     QCOMPARE(m_engine->currentIndex(), 0);
     m_engine->togglePlayPause();
+    QVERIFY(m_engine->isPlaying());
+    QVERIFY(m_player->isPlaying());
+    m_player->currentItem()->setStatus(QueuePlayerItem::Status::Unknown);
+    m_player->currentItem()->setStatus(QueuePlayerItem::Status::Failed);
+    flush();
     QVERIFY(!m_engine->isPlaying());
+    QCOMPARE(m_engine->currentIndex(), 0);
     m_engine->next();
     QVERIFY(m_engine->isPlaying());
     QCOMPARE(m_engine->currentIndex(), 1);

@@ -10,7 +10,8 @@ namespace GstDecodings {
 
 bool isDecoding(GstObject *element)
 {
-    GstElementFactory *factory = element && GST_IS_ELEMENT(element) ? gst_element_get_factory(GST_ELEMENT(element)) : nullptr;
+    GstElementFactory *factory
+        = element && GST_IS_ELEMENT(element) ? gst_element_get_factory(GST_ELEMENT(element)) : nullptr;
     return factory && qstrcmp(GST_OBJECT_NAME(factory), "uridecodebin") == 0;
 }
 
@@ -91,10 +92,11 @@ void forgetOpenedFor(void *openedFor)
     delete static_cast<std::weak_ptr<QueuePlayerItem> *>(openedFor);
 }
 
-
 std::weak_ptr<QueuePlayerItem> openedFor(GObject *source)
 {
-    const auto *item = source ? static_cast<std::weak_ptr<QueuePlayerItem> *>(g_object_get_qdata(source, openedForQuark())) : nullptr;
+    const auto *item = source
+        ? static_cast<std::weak_ptr<QueuePlayerItem> *>(g_object_get_qdata(source, openedForQuark()))
+        : nullptr;
     return item ? *item : std::weak_ptr<QueuePlayerItem>();
 }
 

@@ -125,7 +125,8 @@ struct GstQueuePlayerCallbacks
             return;
         if (qstrcmp(GST_OBJECT_NAME(factory), "downloadbuffer") == 0)
             g_signal_connect(element, "notify::temp-location", G_CALLBACK(&unlinkTemporaryFile), nullptr);
-        else if (qstrcmp(GST_OBJECT_NAME(factory), "typefind") == 0 && GstDecodings::isDecoding(GST_OBJECT(bin)))
+        else if (qstrcmp(GST_OBJECT_NAME(factory), "typefind") == 0
+            && GstDecodings::isDecoding(GST_OBJECT(bin)))
             g_signal_connect(element, "have-type", G_CALLBACK(&typeFound), player);
     }
 
@@ -272,7 +273,8 @@ void GstQueuePlayer::attachPlaybin(GstElement *playbin)
     g_signal_connect(m_playbin, "element-added", G_CALLBACK(&GstQueuePlayerCallbacks::elementAdded), this);
     g_signal_connect(
         m_playbin, "deep-element-added", G_CALLBACK(&GstQueuePlayerCallbacks::deepElementAdded), this);
-    g_signal_connect(m_playbin, "element-removed", G_CALLBACK(&GstQueuePlayerCallbacks::elementRemoved), this);
+    g_signal_connect(
+        m_playbin, "element-removed", G_CALLBACK(&GstQueuePlayerCallbacks::elementRemoved), this);
     // Every item passes this filter in play order: where one stream gave way to
     // the next, it tells how long the first one really was.
     if (GstElement *filter = gst_element_factory_make("identity", nullptr)) {

@@ -92,7 +92,8 @@ void GstQueuePlayer::chooseBuffer(GstElement *decoding, GstCaps *caps)
 GstQueuePlayer::BufferFault GstQueuePlayer::faultOf(GstMessage *error)
 {
     GstObject *element = GST_MESSAGE_SRC(error);
-    GstElementFactory *factory = element && GST_IS_ELEMENT(element) ? gst_element_get_factory(GST_ELEMENT(element)) : nullptr;
+    GstElementFactory *factory
+        = element && GST_IS_ELEMENT(element) ? gst_element_get_factory(GST_ELEMENT(element)) : nullptr;
     if (factory && qstrcmp(GST_OBJECT_NAME(factory), "downloadbuffer") == 0)
         return BufferFault::Unusable;
     if (!element || !g_object_get_qdata(G_OBJECT(element), bufferedQuark()))

@@ -154,7 +154,8 @@ void GstQueuePlayer::postMessage(GstMessage *message)
     const quint64 generation = m_generation.load();
     std::shared_ptr<GstMessage> held(gst_message_ref(message), &gst_message_unref);
     QMetaObject::invokeMethod(
-        this, [this, held, generation, origin, fault] { handleMessage(held.get(), generation, origin, fault); },
+        this,
+        [this, held, generation, origin, fault] { handleMessage(held.get(), generation, origin, fault); },
         Qt::QueuedConnection);
 }
 
@@ -213,7 +214,8 @@ void GstQueuePlayer::commitNext()
         Qt::QueuedConnection);
 }
 
-void GstQueuePlayer::handleMessage(GstMessage *message, quint64 generation, const Origin &origin, BufferFault fault)
+void GstQueuePlayer::handleMessage(
+    GstMessage *message, quint64 generation, const Origin &origin, BufferFault fault)
 {
     if (generation != m_generation.load())
         return;

@@ -366,7 +366,8 @@ void TestHttpServer::write(QTcpSocket *socket, const Request &request, const Res
     if (response.trickleMs > 0 && !body.isEmpty() && request.method != "HEAD") {
         auto *timer = new QTimer(socket);
         auto sent = std::make_shared<qsizetype>(0);
-        const qsizetype length = response.sendOnly < 0 ? body.size() : std::min(response.sendOnly, body.size());
+        const qsizetype length
+            = response.sendOnly < 0 ? body.size() : std::min(response.sendOnly, body.size());
         const qsizetype piece = response.trickleBytes;
         connect(timer, &QTimer::timeout, socket, [socket, timer, body, sent, length, piece] {
             socket->write(body.mid(*sent, std::min(piece, length - *sent)));

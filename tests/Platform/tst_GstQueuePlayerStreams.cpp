@@ -52,7 +52,8 @@ private:
 QString tst_GstQueuePlayerStreams::song(const QString &name, double seconds)
 {
     const QString path = m_dir.filePath(name);
-    return name.endsWith(QLatin1String(".mp3")) ? writeMp3Tone(path, seconds, 330) : writeTone(path, seconds, 330);
+    return name.endsWith(QLatin1String(".mp3")) ? writeMp3Tone(path, seconds, 330)
+                                                : writeTone(path, seconds, 330);
 }
 
 TestHttpServer::Response tst_GstQueuePlayerStreams::paced(const QString &file, bool ranges)
@@ -136,8 +137,8 @@ void tst_GstQueuePlayerStreams::oggStreamsWhereItsBufferCantServe()
     QFETCH(QString, fault);
     // Large enough that its buffer asks the server for its end.
     constexpr double Length = 40;
-    const QUrl url = serve(writeNoise(m_dir.filePath(QStringLiteral("buffered.ogg")), Length),
-        fault != QLatin1String("ranges"));
+    const QUrl url = serve(
+        writeNoise(m_dir.filePath(QStringLiteral("buffered.ogg")), Length), fault != QLatin1String("ranges"));
     std::unique_ptr<FullDisk> disk;
     if (fault == QLatin1String("folder")) {
         // The cache folder's path names a plain file.
@@ -158,7 +159,8 @@ void tst_GstQueuePlayerStreams::oggStreamsWhereItsBufferCantServe()
     const QueuePlayerItemPtr a = item(url);
     player.insert(a, {});
     player.play();
-    QTRY_VERIFY_WITH_TIMEOUT(player.currentTime() > 1.5 || a->status() == QueuePlayerItem::Status::Failed, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        player.currentTime() > 1.5 || a->status() == QueuePlayerItem::Status::Failed, 10000);
     QCOMPARE(a->status(), QueuePlayerItem::Status::ReadyToPlay);
     // The demuxer's length of a stream is a guess: the server's stands.
     QVERIFY2(std::isnan(a->duration()), qPrintable(QString::number(a->duration())));
@@ -198,7 +200,8 @@ void tst_GstQueuePlayerStreams::lostConnectionPlaysWhatArrived()
     GstQueuePlayer player(QStringLiteral("fakesink sync=true"));
     QSignalSpy ticks(&player, &QueuePlayer::periodicTime);
     QSignalSpy ended(&player, &QueuePlayer::itemDidPlayToEnd);
-    const QueuePlayerItemPtr a = item(QUrl(m_server.baseUrl().toString() + QStringLiteral("/rest/stream/lost.ogg")));
+    const QueuePlayerItemPtr a
+        = item(QUrl(m_server.baseUrl().toString() + QStringLiteral("/rest/stream/lost.ogg")));
     player.insert(a, {});
     player.play();
     QTRY_VERIFY_WITH_TIMEOUT(player.currentTime() > 0.5, 10000);

@@ -45,14 +45,14 @@ public:
         QByteArray body;
         QByteArray contentType = "application/json";
         QList<std::pair<QByteArray, QByteArray>> headers;
-        int delayMs = 0; // wait before answering
-        bool hang = false; // never answer
-        bool drop = false; // close the connection without an answer
-        bool rawBody = false; // send `body` as the whole answer, no status line
+        int delayMs = 0;            // wait before answering
+        bool hang = false;          // never answer
+        bool drop = false;          // close the connection without an answer
+        bool rawBody = false;       // send `body` as the whole answer, no status line
         bool supportRanges = false; // honour "Range: bytes=a-b"
-        qsizetype sendOnly = -1; // send only this many bytes of the body, still announcing all of it
-        bool stall = false; // after writing, keep the connection open and send nothing more
-        int trickleMs = 0; // send the body one piece at a time, this many ms apart
+        qsizetype sendOnly = -1;    // send only this many bytes of the body, still announcing all of it
+        bool stall = false;         // after writing, keep the connection open and send nothing more
+        int trickleMs = 0;          // send the body one piece at a time, this many ms apart
         qsizetype trickleBytes = 1; // the size of those pieces
     };
 

@@ -510,6 +510,7 @@ void GstQueuePlayer::unload()
     m_pendingSeek.reset();
     m_seeking.reset();
     m_sourceLost = false;
+    m_stillAt = -1;
     m_stillTicks = 0;
 }
 

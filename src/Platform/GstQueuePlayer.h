@@ -195,7 +195,7 @@ private:
     // A seek handed to the playbin, until it prerolled there.
     std::optional<double> m_seeking;
     // The loaded item's connection went for good; the position it stands
-    // still at, and for how many ticks.
+    // still at (-1: not known), and for how many ticks.
     bool m_sourceLost = false;
     double m_stillAt = -1;
     int m_stillTicks = 0;

@@ -4,6 +4,7 @@
 #include "GstQueuePlayer.h"
 
 #include "GstDecodings.h"
+#include "Networking/UrlSession.h"
 
 #include <gst/gst.h>
 
@@ -98,6 +99,13 @@ GstQueuePlayer::BufferFault GstQueuePlayer::faultOf(GstMessage *error)
         return BufferFault::Unusable;
     if (!element || !g_object_get_qdata(G_OBJECT(element), bufferedQuark()))
         return BufferFault::None;
+    // A redirect is followed as at the start of any stream.
+    const GstStructure *details = nullptr;
+    gst_message_parse_error_details(error, &details);
+    guint status = 0;
+    if (details && gst_structure_get_uint(details, "http-status-code", &status)
+        && UrlSession::isRedirect(int(status)))
+        return BufferFault::None;
     GError *reason = nullptr;
     gst_message_parse_error(error, &reason, nullptr);
     const bool seek = reason && g_error_matches(reason, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_SEEK);
@@ -188,11 +196,13 @@ bool GstQueuePlayer::canSeekStreamTo(double seconds) const
 }
 
 // The buffer waits for the rest of a stream whose connection went: once the
-// position stands still while playing, everything that arrived has played.
+// position stands still while playing, or is not known (a seek waits for
+// data), everything that arrived has played.
 bool GstQueuePlayer::ranOut(double time)
 {
-    if (!std::isfinite(time) || time != m_stillAt) {
-        m_stillAt = time;
+    const double at = std::isfinite(time) ? time : -1;
+    if (at != m_stillAt) {
+        m_stillAt = at;
         m_stillTicks = 0;
         return false;
     }

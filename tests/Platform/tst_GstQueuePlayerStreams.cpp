@@ -30,6 +30,8 @@ private Q_SLOTS:
     void streamsWithOneRequest();
     void oggStreamsWhereItsBufferCantServe_data();
     void oggStreamsWhereItsBufferCantServe();
+    void bufferFollowsARedirectedRange();
+    void lostConnectionPlaysWhatArrived_data();
     void lostConnectionPlaysWhatArrived();
     void buffersFileGoesWithItsSong();
     void playStartsAFailedStartAgain();
@@ -175,8 +177,51 @@ void tst_GstQueuePlayerStreams::oggStreamsWhereItsBufferCantServe()
     QCOMPARE(a->status(), QueuePlayerItem::Status::ReadyToPlay);
 }
 
+void tst_GstQueuePlayerStreams::bufferFollowsARedirectedRange()
+{
+    // The song arrives slowly; a front server sends a range asked for in its
+    // middle (a seek ahead of what arrived) on to another path.
+    constexpr double Length = 40;
+    const QString file = writeNoise(m_dir.filePath(QStringLiteral("moved.ogg")), Length);
+    const QUrl moved = serve(file, true);
+    TestHttpServer::Response slow = paced(file, true);
+    slow.trickleBytes = slow.body.size() / 1000;
+    const qsizetype size = slow.body.size();
+    m_server.setHandler([&](const TestHttpServer::Request &request) {
+        const qsizetype first = request.headers.value("range").mid(6).split('-').first().toLongLong();
+        if (first < size / 4 || first >= size * 3 / 4)
+            return slow;
+        TestHttpServer::Response redirect;
+        redirect.status = 302;
+        redirect.headers = {{"Location", moved.toEncoded()}};
+        return redirect;
+    });
+    const auto restore = qScopeGuard([&] { m_server.setHandler({}); });
+    GstQueuePlayer player(QStringLiteral("fakesink sync=true"));
+    const QueuePlayerItemPtr a
+        = item(QUrl(m_server.baseUrl().toString() + QStringLiteral("/rest/stream/front.ogg")));
+    player.insert(a, {});
+    QTRY_COMPARE(a->status(), QueuePlayerItem::Status::ReadyToPlay);
+    player.seek(Length / 2);
+    player.play();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        player.currentTime() > Length / 2 + 1 || a->status() == QueuePlayerItem::Status::Failed, 10000);
+    QCOMPARE(a->status(), QueuePlayerItem::Status::ReadyToPlay);
+    QVERIFY2(std::abs(a->duration() - Length) < 0.2, qPrintable(QString::number(a->duration())));
+}
+
+void tst_GstQueuePlayerStreams::lostConnectionPlaysWhatArrived_data()
+{
+    // Where the song is sought, once the connection went: nowhere, or past
+    // what arrived.
+    QTest::addColumn<double>("seek");
+    QTest::newRow("plays on") << -1.0;
+    QTest::newRow("sought past what arrived") << 30.0;
+}
+
 void tst_GstQueuePlayerStreams::lostConnectionPlaysWhatArrived()
 {
+    QFETCH(double, seek);
     constexpr double Length = 40;
     const TestHttpServer::Response answer
         = paced(writeNoise(m_dir.filePath(QStringLiteral("lost.ogg")), Length), true);
@@ -207,9 +252,13 @@ void tst_GstQueuePlayerStreams::lostConnectionPlaysWhatArrived()
     QTRY_VERIFY_WITH_TIMEOUT(player.currentTime() > 0.5, 10000);
 
     gone = true;
+    if (seek > 0)
+        player.seek(seek);
     QTRY_COMPARE_WITH_TIMEOUT(a->status(), QueuePlayerItem::Status::Failed, 20000);
-    const double stoppedAt = ticks.last().first().toDouble();
-    QVERIFY2(stoppedAt >= arrived * 0.8, qPrintable(QStringLiteral("%1 of %2").arg(stoppedAt).arg(arrived)));
+    const double stoppedAt = seek > 0 ? seek : ticks.last().first().toDouble();
+    if (seek < 0)
+        QVERIFY2(
+            stoppedAt >= arrived * 0.8, qPrintable(QStringLiteral("%1 of %2").arg(stoppedAt).arg(arrived)));
     QVERIFY(ended.isEmpty());
     QCOMPARE(openInCache(), 0);
 

@@ -1,6 +1,7 @@
 #include "GstQueuePlayer.h"
 
 #include "GstDecodings.h"
+#include "GstQueuePlayerStateChange.h"
 #include "GstStartGate.h"
 #include "GstStreamRedirects.h"
 
@@ -157,34 +158,6 @@ struct GstQueuePlayerCallbacks
         static_cast<GstQueuePlayer *>(player)->notePlayed(info);
         return GST_PAD_PROBE_OK;
     }
-};
-
-// The playbin takes its own lock for a drain and for a change of state from
-// READY on, and, holding it, each waits for decodings to stop: the other's
-// among them, for a decoding the playbin reuses. So the two never meet: while
-// the player changes the playbin's state, a decoding that runs out ends by its
-// end of stream instead of draining, and a drain already under way ends before
-// the change begins.
-class GstQueuePlayer::StateChange
-{
-public:
-    explicit StateChange(GstQueuePlayer *player)
-        : m_player(player)
-    {
-        QMutexLocker lock(&m_player->m_mutex);
-        ++m_player->m_changingState;
-        while (!m_player->m_draining.isEmpty())
-            m_player->m_drainsEnded.wait(&m_player->m_mutex);
-    }
-    ~StateChange()
-    {
-        QMutexLocker lock(&m_player->m_mutex);
-        --m_player->m_changingState;
-    }
-    Q_DISABLE_COPY_MOVE(StateChange)
-
-private:
-    GstQueuePlayer *m_player;
 };
 
 void GstQueuePlayer::SegmentFree::operator()(GstSegment *segment) const
@@ -512,26 +485,6 @@ void GstQueuePlayer::unload()
     m_sourceLost = false;
     m_stillAt = -1;
     m_stillTicks = 0;
-}
-
-// The playbin keeps a decoding it let go of, as it was, until it reuses it
-// for a later item: a buffer's file would stay open for a song after its
-// own. No drain reuses one while the player changes a state.
-void GstQueuePlayer::stopLetGo()
-{
-    const StateChange changing(this);
-    QList<GstElement *> decodings;
-    {
-        QMutexLocker lock(&m_letGoMutex);
-        decodings.swap(m_letGo);
-    }
-    for (GstElement *decoding : std::as_const(decodings)) {
-        if (!gst_object_has_as_parent(GST_OBJECT(decoding), GST_OBJECT(m_playbin))) {
-            g_object_set_qdata(G_OBJECT(decoding), GstDecodings::bufferedQuark(), nullptr);
-            gst_element_set_state(decoding, GST_STATE_NULL);
-        }
-        gst_object_unref(decoding);
-    }
 }
 
 void GstQueuePlayer::publishNext()

@@ -4,6 +4,7 @@
 #include "GstQueuePlayer.h"
 
 #include "GstDecodings.h"
+#include "GstQueuePlayerStateChange.h"
 #include "Networking/UrlSession.h"
 
 #include <gst/gst.h>
@@ -123,6 +124,26 @@ void GstQueuePlayer::letGo(GstElement *decoding)
         m_letGo.append(GST_ELEMENT(gst_object_ref(decoding)));
     }
     QMetaObject::invokeMethod(this, &GstQueuePlayer::stopLetGo, Qt::QueuedConnection);
+}
+
+// The playbin keeps a decoding it let go of, as it was, until it reuses it
+// for a later item: a buffer's file would stay open for a song after its
+// own. No drain reuses one while the player changes a state.
+void GstQueuePlayer::stopLetGo()
+{
+    const StateChange changing(this);
+    QList<GstElement *> decodings;
+    {
+        QMutexLocker lock(&m_letGoMutex);
+        decodings.swap(m_letGo);
+    }
+    for (GstElement *decoding : std::as_const(decodings)) {
+        if (!gst_object_has_as_parent(GST_OBJECT(decoding), GST_OBJECT(m_playbin))) {
+            g_object_set_qdata(G_OBJECT(decoding), bufferedQuark(), nullptr);
+            gst_element_set_state(decoding, GST_STATE_NULL);
+        }
+        gst_object_unref(decoding);
+    }
 }
 
 void GstQueuePlayer::failCurrent(GstMessage *held)

@@ -68,9 +68,14 @@ void holdDecoding(GstElement *playbin, GstMessage *message)
 // source, held on its own, first.
 void stopDecoding(GstElement *playbin, GstMessage *message)
 {
-    GstElement *decoding = decodingOf(playbin, GST_MESSAGE_SRC(message));
-    if (!decoding)
-        return;
+    if (GstElement *decoding = decodingOf(playbin, GST_MESSAGE_SRC(message))) {
+        stop(decoding);
+        gst_object_unref(decoding);
+    }
+}
+
+void stop(GstElement *decoding)
+{
     GstElement *source = nullptr;
     g_object_get(decoding, "source", &source, nullptr);
     if (source) {
@@ -78,7 +83,6 @@ void stopDecoding(GstElement *playbin, GstMessage *message)
         gst_object_unref(source);
     }
     gst_element_set_state(decoding, GST_STATE_NULL);
-    gst_object_unref(decoding);
 }
 
 GQuark openedForQuark()

@@ -26,6 +26,8 @@ bool isDecoding(GstObject *element);
 // stopDecoding() stops it, with every thread in it.
 void holdDecoding(GstElement *playbin, GstMessage *message);
 void stopDecoding(GstElement *playbin, GstMessage *message);
+// Stops `decoding`, with every thread in it: its source, held or not, first.
+void stop(GstElement *decoding);
 
 // Which item each source was made for (GstQueuePlayer::noteSource), and
 // whether its stream is kept in a download buffer.

@@ -224,7 +224,7 @@ GstQueuePlayer::~GstQueuePlayer()
     }
     g_signal_handlers_disconnect_by_data(m_playbin, this);
     for (GstElement *decoding : std::as_const(m_letGo)) {
-        gst_element_set_state(decoding, GST_STATE_NULL);
+        GstDecodings::stop(decoding);
         gst_object_unref(decoding);
     }
     GstBus *bus = gst_element_get_bus(m_playbin);

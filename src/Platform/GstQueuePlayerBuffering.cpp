@@ -140,7 +140,7 @@ void GstQueuePlayer::stopLetGo()
     for (GstElement *decoding : std::as_const(decodings)) {
         if (!gst_object_has_as_parent(GST_OBJECT(decoding), GST_OBJECT(m_playbin))) {
             g_object_set_qdata(G_OBJECT(decoding), bufferedQuark(), nullptr);
-            gst_element_set_state(decoding, GST_STATE_NULL);
+            stop(decoding);
         }
         gst_object_unref(decoding);
     }

@@ -115,7 +115,6 @@ private:
     void noteSource(GstElement *source);
     // On the streaming thread that found the type of a decoding's stream.
     void chooseBuffer(GstElement *decoding, GstCaps *caps);
-    bool refusesRangesLocked(const std::weak_ptr<QueuePlayerItem> &item) const;
     static void hideRanges(GstElement *source);
     static BufferFault faultOf(GstMessage *error);
     // A decoding with a buffer that the playbin let go of, and its stop on
@@ -149,6 +148,10 @@ private:
     // Whether the item streams in place of its buffer; and, then, whether its
     // server refuses ranges.
     std::optional<bool> streamedInstead(const QueuePlayerItemPtr &item) const;
+    std::optional<bool> streamedLocked(const std::weak_ptr<QueuePlayerItem> &item) const;
+    // Where the current item is, or is being sought to: where it goes on
+    // after a reload.
+    double resumePosition() const;
     bool canSeekStreamTo(double seconds) const;
     // After its connection went, whether the item has played what arrived.
     bool ranOut(double time);

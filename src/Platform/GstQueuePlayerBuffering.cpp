@@ -52,13 +52,25 @@ GstPadProbeReturn notSeekable(GstPad *, GstPadProbeInfo *info, gpointer)
 
 } // namespace
 
-bool GstQueuePlayer::refusesRangesLocked(const std::weak_ptr<QueuePlayerItem> &item) const
+std::optional<bool> GstQueuePlayer::streamedLocked(const std::weak_ptr<QueuePlayerItem> &item) const
 {
     for (const Streamed &streamed : m_streamed) {
         if (sameItem(streamed.item, item))
             return streamed.rangesRefused;
     }
-    return false;
+    return std::nullopt;
+}
+
+std::optional<bool> GstQueuePlayer::streamedInstead(const QueuePlayerItemPtr &item) const
+{
+    QMutexLocker lock(&m_mutex);
+    return streamedLocked(item);
+}
+
+double GstQueuePlayer::resumePosition() const
+{
+    const double position = m_seeking.value_or(currentTime());
+    return std::isfinite(position) ? position : 0;
 }
 
 // The source asks for ranges whenever its stream is said to seek, and fails
@@ -79,8 +91,7 @@ void GstQueuePlayer::chooseBuffer(GstElement *decoding, GstCaps *caps)
     bool buffered = wantsBuffer(caps);
     if (buffered) {
         QMutexLocker lock(&m_mutex);
-        for (const Streamed &streamed : std::as_const(m_streamed))
-            buffered = buffered && !sameItem(streamed.item, item);
+        buffered = !streamedLocked(item);
     }
     // Read by the decoding's own handler, which runs next.
     g_object_set(decoding, "download", gboolean(buffered), nullptr);
@@ -151,9 +162,8 @@ void GstQueuePlayer::failCurrent(GstMessage *held)
     const QueuePlayerItemPtr current = currentItem();
     if (!current)
         return;
-    const double at = m_seeking.value_or(m_prerolled ? currentTime() : m_pendingSeek.value_or(0));
     m_failedItem = current;
-    m_failedAt = std::isfinite(at) ? at : 0;
+    m_failedAt = resumePosition();
     // Not when the playbin next reuses it: the decoding goes now, with the
     // file of its buffer.
     if (held)
@@ -177,12 +187,10 @@ void GstQueuePlayer::streamInstead(GstMessage *message, BufferFault fault)
 {
     markStreamed(currentItem(), fault);
     // Without ranges the stream can only start over.
-    const double position = fault == BufferFault::RangesRefused
-        ? 0
-        : m_seeking.value_or(m_prerolled ? currentTime() : m_pendingSeek.value_or(0));
+    const double position = fault == BufferFault::RangesRefused ? 0 : resumePosition();
     stopDecoding(m_playbin, message);
     loadCurrent();
-    if (std::isfinite(position) && position > 0)
+    if (position > 0)
         m_pendingSeek = position;
 }
 
@@ -191,16 +199,6 @@ void GstQueuePlayer::markStreamed(const QueuePlayerItemPtr &item, BufferFault fa
     QMutexLocker lock(&m_mutex);
     m_streamed.removeIf([](const Streamed &streamed) { return streamed.item.expired(); });
     m_streamed.append({item, fault == BufferFault::RangesRefused});
-}
-
-std::optional<bool> GstQueuePlayer::streamedInstead(const QueuePlayerItemPtr &item) const
-{
-    QMutexLocker lock(&m_mutex);
-    for (const Streamed &streamed : m_streamed) {
-        if (sameItem(streamed.item, item))
-            return streamed.rangesRefused;
-    }
-    return std::nullopt;
 }
 
 // Streamed, the Ogg demuxer seeks only within the length it has guessed so

@@ -96,7 +96,7 @@ void GstQueuePlayer::noteSource(GstElement *source)
         *openedFor = m_opening;
     g_object_set_qdata_full(G_OBJECT(source), openedForQuark(), openedFor, &forgetOpenedFor);
     g_free(uri);
-    if (refusesRangesLocked(*openedFor))
+    if (streamedLocked(*openedFor).value_or(false))
         hideRanges(source);
 }
 
@@ -355,7 +355,7 @@ void GstQueuePlayer::handleError(GstMessage *message, const Origin &origin, Buff
     }
     // The current item loads from where its redirect led, at the position it
     // was at or was being sought to.
-    const double position = m_seeking.value_or(currentTime());
+    const double position = resumePosition();
     // The failed decoding is held out of the playbin's stops, so its threads
     // would go on past the load, and what they still had to say would reach
     // the playbin as news of the decoding it reuses for that load: they end

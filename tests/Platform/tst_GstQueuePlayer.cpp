@@ -424,6 +424,9 @@ void tst_GstQueuePlayer::unplayableItemFails_data()
     QTest::newRow("missing file") << QStringLiteral("file");
     QTest::newRow("404 stream") << QStringLiteral("404");
     QTest::newRow("not audio") << QStringLiteral("garbage");
+    // A server restarting answers with an error until it is back: play()
+    // then plays the song.
+    QTest::newRow("503 stream, then back") << QStringLiteral("503");
 }
 
 void tst_GstQueuePlayer::unplayableItemFails()
@@ -435,6 +438,9 @@ void tst_GstQueuePlayer::unplayableItemFails()
     } else if (kind == QLatin1String("404")) {
         m_server.setResponse("/rest/stream/gone", TestHttpServer::json("{}", 404));
         url = QUrl(m_server.baseUrl().toString() + QStringLiteral("/rest/stream/gone"));
+    } else if (kind == QLatin1String("503")) {
+        url = served(tone(QStringLiteral("back.wav"), 3, 330), true);
+        m_server.setResponse(url.path().toUtf8(), TestHttpServer::json("{}", 503));
     } else {
         QFile f(m_dir.filePath(QStringLiteral("garbage.wav")));
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -453,6 +459,12 @@ void tst_GstQueuePlayer::unplayableItemFails()
     QVERIFY(ended.isEmpty());
     QVERIFY(ticks.isEmpty());
     QCOMPARE(player.currentItem(), a);
+    if (kind == QLatin1String("503")) {
+        served(tone(QStringLiteral("back.wav"), 3, 330), true);
+        player.play();
+        QVERIFY(ticks.wait(10000));
+        QCOMPARE(a->status(), QueuePlayerItem::Status::ReadyToPlay);
+    }
 }
 
 void tst_GstQueuePlayer::failingNextItemLeavesTheCurrentOnePlaying()

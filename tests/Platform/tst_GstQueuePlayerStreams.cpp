@@ -34,7 +34,6 @@ private Q_SLOTS:
     void lostConnectionPlaysWhatArrived_data();
     void lostConnectionPlaysWhatArrived();
     void buffersFileGoesWithItsSong();
-    void playStartsAFailedStartAgain();
 
 private:
     QString song(const QString &name, double seconds);
@@ -290,24 +289,6 @@ void tst_GstQueuePlayerStreams::buffersFileGoesWithItsSong()
     QVERIFY(player.currentTime() < 2);
     player.removeAllItems();
     QTRY_COMPARE(openInCache(), 0);
-}
-
-void tst_GstQueuePlayerStreams::playStartsAFailedStartAgain()
-{
-    const QString file = song(QStringLiteral("back.flac"), 3);
-    // A server restarting answers with an error until it is back.
-    const QUrl url = m_server.serveSong(file, true);
-    m_server.setResponse(url.path().toUtf8(), TestHttpServer::json("{}", 503));
-    GstQueuePlayer player(QStringLiteral("fakesink sync=true"));
-    const QueuePlayerItemPtr a = item(url);
-    player.insert(a, {});
-    player.play();
-    QTRY_COMPARE(a->status(), QueuePlayerItem::Status::Failed);
-
-    m_server.serveSong(file, true);
-    player.play();
-    QTRY_VERIFY_WITH_TIMEOUT(player.currentTime() > 0.5, 10000);
-    QCOMPARE(a->status(), QueuePlayerItem::Status::ReadyToPlay);
 }
 
 QTEST_GUILESS_MAIN(tst_GstQueuePlayerStreams)

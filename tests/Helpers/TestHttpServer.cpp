@@ -346,7 +346,12 @@ void TestHttpServer::write(QTcpSocket *socket, const Request &request, const Res
             const qint64 first = match.captured(1).toLongLong();
             qint64 last = match.captured(2).isEmpty() ? total - 1 : match.captured(2).toLongLong();
             last = std::min(last, total - 1);
-            if (first < total) {
+            if (first >= total) {
+                status = 416;
+                headers.append(std::pair<QByteArray, QByteArray>(
+                    "Content-Range", "bytes */" + QByteArray::number(total)));
+                body.clear();
+            } else {
                 status = 206;
                 headers.append(std::pair<QByteArray, QByteArray>("Content-Range",
                     QByteArray("bytes ") + QByteArray::number(first) + '-' + QByteArray::number(last) + '/'
@@ -358,7 +363,10 @@ void TestHttpServer::write(QTcpSocket *socket, const Request &request, const Res
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\n";
     if (!response.contentType.isEmpty())
         head += "Content-Type: " + response.contentType + "\r\n";
-    head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    // A length announced wrongly stays as wrong for a range.
+    const qsizetype announced
+        = response.announce < 0 ? body.size() : response.announce - (response.body.size() - body.size());
+    head += "Content-Length: " + QByteArray::number(announced) + "\r\n";
     for (const auto &[name, value] : headers)
         head += name + ": " + value + "\r\n";
     head += "Connection: close\r\n\r\n";
@@ -369,12 +377,28 @@ void TestHttpServer::write(QTcpSocket *socket, const Request &request, const Res
         const qsizetype length
             = response.sendOnly < 0 ? body.size() : std::min(response.sendOnly, body.size());
         const qsizetype piece = response.trickleBytes;
-        connect(timer, &QTimer::timeout, socket, [socket, timer, body, sent, length, piece] {
+        const bool reset = response.reset;
+        const bool stall = response.stall;
+        auto paused = std::make_shared<bool>(response.pauseAfter < 0);
+        const qsizetype pauseAfter = response.pauseAfter;
+        const int pauseMs = response.pauseMs;
+        connect(timer, &QTimer::timeout, socket, [=, this] {
+            if (!*paused && *sent >= pauseAfter) {
+                *paused = true;
+                timer->stop();
+                QTimer::singleShot(pauseMs, timer, [timer] { timer->start(); });
+                return;
+            }
             socket->write(body.mid(*sent, std::min(piece, length - *sent)));
             *sent += std::min(piece, length - *sent);
             if (*sent == length) {
                 timer->stop();
-                socket->disconnectFromHost();
+                if (stall)
+                    m_hanging.append(socket);
+                else if (reset)
+                    socket->abort();
+                else
+                    socket->disconnectFromHost();
             }
         });
         timer->start(response.trickleMs);

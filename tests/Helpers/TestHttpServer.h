@@ -45,15 +45,20 @@ public:
         QByteArray body;
         QByteArray contentType = "application/json";
         QList<std::pair<QByteArray, QByteArray>> headers;
-        int delayMs = 0;            // wait before answering
-        bool hang = false;          // never answer
-        bool drop = false;          // close the connection without an answer
-        bool rawBody = false;       // send `body` as the whole answer, no status line
-        bool supportRanges = false; // honour "Range: bytes=a-b"
-        qsizetype sendOnly = -1;    // send only this many bytes of the body, still announcing all of it
-        bool stall = false;         // after writing, keep the connection open and send nothing more
-        int trickleMs = 0;          // send the body one piece at a time, this many ms apart
+        int delayMs = 0; // wait before answering
+        bool hang = false; // never answer
+        bool drop = false; // close the connection without an answer
+        bool rawBody = false; // send `body` as the whole answer, no status line
+        bool supportRanges = false; // honour "Range: bytes=a-b" (416 past the end)
+        qsizetype sendOnly = -1; // send only this many bytes of the body, still announcing all of it
+        bool stall = false; // after writing, keep the connection open and send nothing more
+        int trickleMs = 0; // send the body one piece at a time, this many ms apart
         qsizetype trickleBytes = 1; // the size of those pieces
+        qsizetype announce
+            = -1; // the Content-Length sent, when not the body's own (less what a range leaves out)
+        qsizetype pauseAfter = -1; // while trickling, stop sending after this many bytes...
+        int pauseMs = 0; // ...for this long, then go on
+        bool reset = false; // end the connection with a reset, not a close
     };
 
     using Handler = std::function<Response(const Request &)>;

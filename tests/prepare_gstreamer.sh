@@ -8,7 +8,7 @@ export GST_REGISTRY="$1"
 mkdir -p "$(dirname "$GST_REGISTRY")"
 for attempt in 1 2 3; do
     missing=""
-    for element in playbin souphttpsrc wavparse oggdemux fakesink identity; do
+    for element in playbin downloadbuffer wavparse oggdemux fakesink identity; do
         gst-inspect-1.0 "$element" >/dev/null 2>&1 || missing="$missing $element"
     done
     [ -z "$missing" ] && exit 0

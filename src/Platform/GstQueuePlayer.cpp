@@ -1,6 +1,7 @@
 #include "GstQueuePlayer.h"
 
 #include "GstDecodings.h"
+#include "GstHttpSource.h"
 #include "GstQueuePlayerStateChange.h"
 #include "GstStartGate.h"
 #include "GstStreamRedirects.h"
@@ -16,6 +17,8 @@
 #include <limits>
 #include <memory>
 #include <utility>
+
+Q_LOGGING_CATEGORY(lcPlayer, "lirna.player", QtInfoMsg)
 
 namespace {
 
@@ -33,6 +36,7 @@ GstElement *makePlaybin(const QByteArray &audioSink)
 {
     if (!gst_is_initialized())
         gst_init(nullptr, nullptr);
+    GstHttpSource::registerElement();
     GstStreamRedirects::removeOtherHttpSources();
     GstElement *playbin = gst_element_factory_make("playbin", nullptr);
     if (!playbin)
@@ -223,6 +227,7 @@ GstQueuePlayer::~GstQueuePlayer()
         gst_element_set_state(m_playbin, GST_STATE_NULL);
     }
     g_signal_handlers_disconnect_by_data(m_playbin, this);
+    forgetAllLost();
     for (GstElement *decoding : std::as_const(m_letGo)) {
         GstDecodings::stop(decoding);
         gst_object_unref(decoding);
@@ -315,10 +320,22 @@ void GstQueuePlayer::play()
     m_playing = true;
     m_stillTicks = 0;
     const QueuePlayerItemPtr current = currentItem();
-    if (current && current->status() == QueuePlayerItem::Status::Failed)
-        retryCurrent();
-    else if (current && m_prerolled)
+    if (current && current->status() == QueuePlayerItem::Status::Failed && m_failedInPlace
+        && m_failedItem.lock() == current) {
+        // Its decoding waits where its data ends: the server is asked again
+        // from there.
+        m_failedInPlace = false;
+        current->setStatus(QueuePlayerItem::Status::Unknown);
+        if (GstElement *source = lostSource(current)) {
+            GstHttpSource::resume(source);
+            m_resumeAsked = true;
+        }
         gst_element_set_state(m_playbin, GST_STATE_PLAYING);
+    } else if (current && current->status() == QueuePlayerItem::Status::Failed) {
+        retryCurrent();
+    } else if (current && m_prerolled) {
+        gst_element_set_state(m_playbin, GST_STATE_PLAYING);
+    }
     updateTicker();
     watchHandOver();
 }
@@ -348,23 +365,35 @@ void GstQueuePlayer::seek(double seconds)
     }
     if (!m_prerolled) {
         m_pendingSeek = seconds;
+        m_pendingSeekNear = false;
         return;
     }
-    // A seek the stream can't take (yet) would start the song over.
+    // A seek the stream can't take (yet) would start the song over, or fail
+    // it: it plays on where it is instead.
     if (const std::optional<bool> rangesRefused = streamedInstead(current);
-        rangesRefused && (*rangesRefused || !canSeekStreamTo(seconds)))
+        (rangesRefused && *rangesRefused) || !canSeekTo(seconds)) {
+        qCDebug(lcPlayer) << "a seek the stream can't take:" << seconds;
         return;
+    }
+    // The source asks its server afresh from where the seek lands.
+    forgetLost(current);
+    m_resumeAsked = false;
+    m_stillTicks = 0;
     seekPlaybin(seconds);
 }
 
-void GstQueuePlayer::seekPlaybin(double seconds)
+void GstQueuePlayer::seekPlaybin(double seconds, bool near)
 {
     m_seeking = seconds;
     gint64 length = -1;
     if (!gst_element_query_duration(m_playbin, GST_FORMAT_TIME, &length))
         length = -1;
-    gst_element_seek_simple(m_playbin, GST_FORMAT_TIME,
-        GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), seekPosition(seconds, length));
+    // Accurate, a demuxer that has no index of a stream yet reads it from
+    // its start up to the place.
+    const GstSeekFlags flags
+        = near ? GST_SEEK_FLAG_FLUSH : GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    if (!gst_element_seek_simple(m_playbin, GST_FORMAT_TIME, flags, seekPosition(seconds, length)))
+        m_seeking.reset();
 }
 
 double GstQueuePlayer::currentTime() const
@@ -375,6 +404,10 @@ double GstQueuePlayer::currentTime() const
         return *m_pendingSeek;
     if (!m_prerolled)
         return 0;
+    // Until it lands, the position is the seek's: the playbin's is the
+    // stream's start meanwhile.
+    if (m_seeking)
+        return *m_seeking;
     gint64 position = 0;
     if (!gst_element_query_position(m_playbin, GST_FORMAT_TIME, &position) || position < 0)
         return NaN;
@@ -481,8 +514,12 @@ void GstQueuePlayer::unload()
     m_awaitingFirstStart = true;
     m_resumeAtStart = false;
     m_pendingSeek.reset();
+    m_pendingSeekNear = false;
     m_seeking.reset();
-    m_sourceLost = false;
+    m_handOverLost = false;
+    forgetAllLost();
+    m_resumeAsked = false;
+    m_failedInPlace = false;
     m_stillAt = -1;
     m_stillTicks = 0;
 }
@@ -560,8 +597,7 @@ void GstQueuePlayer::tick()
     if (m_prerolled)
         queryDuration();
     const double time = currentTime();
-    if (m_sourceLost && ranOut(time))
-        return;
-    if (std::isfinite(time))
+    watchLost(time);
+    if (std::isfinite(time) && m_ticker.isActive())
         Q_EMIT periodicTime(time);
 }

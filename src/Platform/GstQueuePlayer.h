@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFutureWatcher>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QTimer>
 #include <QWaitCondition>
@@ -12,6 +13,8 @@
 
 #include "Platform/GstStreamRedirects.h"
 #include "Platform/QueuePlayer.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcPlayer)
 
 typedef struct _GstBus GstBus;
 typedef struct _GstCaps GstCaps;
@@ -38,21 +41,34 @@ typedef struct _GstMessage GstMessage;
 // touches another, and an item no longer wanted takes its errors with it.
 //
 // A stream follows a redirect only as every request of the program does
-// (GstStreamRedirects); one refused fails as an unplayable item.
+// (GstStreamRedirects); one refused fails as an unplayable item. Streams are
+// read by the program's own HTTP source (GstHttpSource).
 //
-// Songs stream as they arrive, except Ogg songs of known size: the Ogg
-// demuxer reads those from a download buffer, a temporary file filled as
-// the stream arrives, so that it knows their length and seeks within them.
-// Where that file can't be made or filled, or the server refuses the ranges
-// the buffer asks for, the song streams instead from where it was; where the
-// connection goes for good, the song plays what arrived and then fails.
-// play() on a failed item tries it again from where it stopped.
+// Songs stream as they arrive, except Ogg songs of known size whose server
+// serves ranges and for which the cache folder has room: the Ogg demuxer
+// reads those from a download buffer, a temporary file filled as the stream
+// arrives, so that it knows their length and seeks within them. Where that
+// file can't be made or filled after all, or the server refuses the ranges
+// the buffer asks for, the song streams instead from where it was.
+//
+// A seek the stream can't take is not tried: the song plays on where it is.
+// A song whose server stays away after its connection went plays what
+// arrived; once that has played, the player asks the source to try the
+// server again from where its data ends, and should that fail too the song
+// fails where it stands, its decoding kept: play() asks the server again
+// from there. play() on an item that failed otherwise loads it again, near
+// where it stopped.
 //
 // GStreamer talks from its streaming threads: those only post queued calls to
 // this object, and all state changes happen on the thread that owns it. The
 // playbin's drain (its next item brought up on a streaming thread) and the
 // player's changes of its state each hold the playbin's lock while they wait
 // for decodings to stop, so the player never lets them meet (StateChange).
+// A decoding that failed is held out of the playbin's changes of state and
+// stopped by the player only once the playbin is down: a paused playbin
+// keeps the threads that brought its sound waiting in its output, and a
+// decoding whose thread waits there could not stop. Nothing is ever sent
+// into a paused playbin's stream from this thread either.
 //
 // Starting GStreamer (gst_init reads its plugin registry, and builds it on a
 // first launch) and making the playbin take long enough to hold up the first
@@ -105,7 +121,6 @@ public:
         None, // not the buffer's
         Unusable, // its file can't be made or filled
         RangesRefused, // the server answers a range with the whole stream
-        SourceLost, // the connection went; what arrived is in the file
     };
 
 private:
@@ -116,7 +131,7 @@ private:
     // On the streaming thread that found the type of a decoding's stream.
     void chooseBuffer(GstElement *decoding, GstCaps *caps);
     static void hideRanges(GstElement *source);
-    static BufferFault faultOf(GstMessage *error);
+    static BufferFault faultOf(GstElement *playbin, GstMessage *error);
     // A decoding with a buffer that the playbin let go of, and its stop on
     // the player's thread.
     void letGo(GstElement *decoding);
@@ -136,15 +151,24 @@ private:
     void handleStreamStart();
     void handleEndOfStream();
     void handleError(GstMessage *message, const Origin &origin, BufferFault fault);
+    // The server of `source` stayed away after its connection went.
+    void handleSourceLost(const Origin &origin, GstElement *source);
     // An error of a decoding opened for an item that is not the current one.
     void handleOtherError(const QueuePlayerItemPtr &item, GstMessage *message, BufferFault fault);
     // The current item fails where it is; `held` is the error of its held
     // decoding, which stops with it.
     void failCurrent(GstMessage *held);
+    // The current item ran out of what arrived and its server stays away: it
+    // fails there, its decoding kept to go on from there.
+    void failInPlace();
     void retryCurrent();
+    // The current item loads again from `position`, after the decoding that
+    // failed with `held`.
+    void reloadCurrent(GstMessage *held, double position);
     // The current item loads again without a buffer, from where it was.
     void streamInstead(GstMessage *message, BufferFault fault);
     void markStreamed(const QueuePlayerItemPtr &item, BufferFault fault);
+    void markStreamedLocked(const QueuePlayerItemPtr &item, BufferFault fault);
     // Whether the item streams in place of its buffer; and, then, whether its
     // server refuses ranges.
     std::optional<bool> streamedInstead(const QueuePlayerItemPtr &item) const;
@@ -152,9 +176,15 @@ private:
     // Where the current item is, or is being sought to: where it goes on
     // after a reload.
     double resumePosition() const;
-    bool canSeekStreamTo(double seconds) const;
-    // After its connection went, whether the item has played what arrived.
-    bool ranOut(double time);
+    // Whether the current item's stream can be sought to `seconds`.
+    bool canSeekTo(double seconds) const;
+    // The source of `item` that waits for its server, if any.
+    GstElement *lostSource(const QueuePlayerItemPtr &item) const;
+    void forgetLost(const QueuePlayerItemPtr &item);
+    void forgetAllLost();
+    // At each tick: once the current item's sound stands still after its
+    // server stayed away, its source asks the server again.
+    void watchLost(double time);
     // Until the handed-over item's stream flows, watches for the end of the
     // current item's sound.
     void watchHandOver();
@@ -174,8 +204,10 @@ private:
     bool hasCommittedNext() const;
     void queryDuration();
     void updateTicker();
-    // A flushing, accurate seek of the prerolled playbin, within the item.
-    void seekPlaybin(double seconds);
+    // A flushing seek of the prerolled playbin, within the item: accurate,
+    // or `near` (the nearest place the stream finds without reading up to
+    // it, for a song loaded again where it stopped).
+    void seekPlaybin(double seconds, bool near = false);
     void tick();
     // A new sink for `output`; null for the playbin's own choice.
     GstElement *makeAudioSink(const AudioOutput &output) const;
@@ -195,16 +227,28 @@ private:
     bool m_resumeAtStart = false;
     double m_volume = 1.0;
     std::optional<double> m_pendingSeek;
+    bool m_pendingSeekNear = false;
     // A seek handed to the playbin, until it prerolled there.
     std::optional<double> m_seeking;
-    // The loaded item's connection went for good; the position it stands
-    // still at (-1: not known), and for how many ticks.
-    bool m_sourceLost = false;
+    // Items whose server stayed away, with the source that waits for it
+    // (held).
+    struct Lost
+    {
+        std::weak_ptr<QueuePlayerItem> item;
+        GstElement *source = nullptr;
+    };
+    QList<Lost> m_lost;
+    // The current item's source was asked to try its server again.
+    bool m_resumeAsked = false;
+    // The position the current item stands still at (-1: not known), and for
+    // how many ticks.
     double m_stillAt = -1;
     int m_stillTicks = 0;
-    // Where the item that failed last stopped.
+    // Where the item that failed last stopped, and whether it failed there
+    // with its decoding kept.
     std::weak_ptr<QueuePlayerItem> m_failedItem;
     double m_failedAt = 0;
+    bool m_failedInPlace = false;
     QTimer m_ticker;
     QTimer m_handOverWatch;
     // The output the player was built with stands for the system default.
@@ -255,6 +299,9 @@ private:
     // handed-over item's stream has reached the playbin's filter, or an end of
     // stream was sent there after the current item's last buffer.
     bool m_handOverSettled = false;
+    // The item handed over will not come (it failed, or is no longer
+    // wanted): the current one ends when its sound does.
+    bool m_handOverLost = false;
     // The item, and its address, that the playbin makes its next source for.
     std::weak_ptr<QueuePlayerItem> m_opening;
     QByteArray m_openingUri;

@@ -1,6 +1,6 @@
 // The GStreamer player's download buffers: which songs are kept in a
 // temporary file while they play, and what becomes of a song whose buffer
-// can't serve it, or whose connection goes for good.
+// can't serve it.
 #include "GstQueuePlayer.h"
 
 #include "GstDecodings.h"
@@ -14,6 +14,10 @@
 
 #include <cmath>
 #include <utility>
+
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 using namespace GstDecodings;
 
@@ -35,6 +39,38 @@ bool wantsBuffer(const GstCaps *caps)
 bool sameItem(const std::weak_ptr<QueuePlayerItem> &one, const std::weak_ptr<QueuePlayerItem> &other)
 {
     return !one.expired() && !one.owner_before(other) && !other.owner_before(one);
+}
+
+// Whether a buffer can serve the stream of `source`: its server serves
+// ranges (a buffer asks for the parts a seek lands in), and the cache
+// folder, where the buffer's file goes, can hold the whole stream.
+bool canBuffer(GstElement *source)
+{
+    if (!source)
+        return false;
+    GstQuery *query = gst_query_new_seeking(GST_FORMAT_BYTES);
+    gboolean seekable = FALSE;
+    if (gst_element_query(source, query))
+        gst_query_parse_seeking(query, nullptr, &seekable, nullptr, nullptr);
+    gst_query_unref(query);
+    gint64 size = -1;
+    if (!seekable || !gst_element_query_duration(source, GST_FORMAT_BYTES, &size) || size <= 0)
+        return false;
+    const char *folder = g_get_user_cache_dir();
+    struct statvfs disk
+    {
+    };
+    if (::access(folder, W_OK | X_OK) != 0 || ::statvfs(folder, &disk) != 0)
+        return false;
+    // Room for the song, and a little for everyone else.
+    constexpr guint64 Spare = 16 * 1024 * 1024;
+    if (guint64(disk.f_bavail) * disk.f_frsize < guint64(size) + Spare)
+        return false;
+    struct rlimit limit
+    {
+    };
+    return ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY
+        || limit.rlim_cur >= rlim_t(size);
 }
 
 // A demuxer asks whether its stream can seek before it reads the stream's
@@ -67,12 +103,6 @@ std::optional<bool> GstQueuePlayer::streamedInstead(const QueuePlayerItemPtr &it
     return streamedLocked(item);
 }
 
-double GstQueuePlayer::resumePosition() const
-{
-    const double position = m_seeking.value_or(currentTime());
-    return std::isfinite(position) ? position : 0;
-}
-
 // The source asks for ranges whenever its stream is said to seek, and fails
 // where they are refused.
 void GstQueuePlayer::hideRanges(GstElement *source)
@@ -91,7 +121,14 @@ void GstQueuePlayer::chooseBuffer(GstElement *decoding, GstCaps *caps)
     bool buffered = wantsBuffer(caps);
     if (buffered) {
         QMutexLocker lock(&m_mutex);
-        buffered = !streamedLocked(item);
+        if (streamedLocked(item)) {
+            buffered = false;
+        } else if (!canBuffer(GST_ELEMENT(source))) {
+            // Streamed from the start, as where its buffer failed.
+            buffered = false;
+            if (const QueuePlayerItemPtr streamed = item.lock())
+                markStreamedLocked(streamed, BufferFault::Unusable);
+        }
     }
     // Read by the decoding's own handler, which runs next.
     g_object_set(decoding, "download", gboolean(buffered), nullptr);
@@ -102,28 +139,32 @@ void GstQueuePlayer::chooseBuffer(GstElement *decoding, GstCaps *caps)
     }
 }
 
-GstQueuePlayer::BufferFault GstQueuePlayer::faultOf(GstMessage *error)
+// Within a song read through a buffer, an error of the buffer itself, or of
+// whatever reads from it (the demuxer, which may tell first), is the
+// buffer's: the song streams instead. The source's own errors stand (a
+// redirect, an error status), but that it refuses the ranges the buffer asks
+// for.
+GstQueuePlayer::BufferFault GstQueuePlayer::faultOf(GstElement *playbin, GstMessage *error)
 {
     GstObject *element = GST_MESSAGE_SRC(error);
     GstElementFactory *factory
         = element && GST_IS_ELEMENT(element) ? gst_element_get_factory(GST_ELEMENT(element)) : nullptr;
     if (factory && qstrcmp(GST_OBJECT_NAME(factory), "downloadbuffer") == 0)
         return BufferFault::Unusable;
-    if (!element || !g_object_get_qdata(G_OBJECT(element), bufferedQuark()))
+    GstElement *decoding = decodingOf(playbin, element);
+    const bool buffered = decoding && g_object_get_qdata(G_OBJECT(decoding), bufferedQuark());
+    if (decoding)
+        gst_object_unref(decoding);
+    if (!buffered)
         return BufferFault::None;
-    // A redirect is followed as at the start of any stream.
-    const GstStructure *details = nullptr;
-    gst_message_parse_error_details(error, &details);
-    guint status = 0;
-    if (details && gst_structure_get_uint(details, "http-status-code", &status)
-        && UrlSession::isRedirect(int(status)))
-        return BufferFault::None;
+    if (!g_object_get_qdata(G_OBJECT(element), openedForQuark()))
+        return BufferFault::Unusable;
     GError *reason = nullptr;
     gst_message_parse_error(error, &reason, nullptr);
     const bool seek = reason && g_error_matches(reason, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_SEEK);
     if (reason)
         g_error_free(reason);
-    return seek ? BufferFault::RangesRefused : BufferFault::SourceLost;
+    return seek ? BufferFault::RangesRefused : BufferFault::None;
 }
 
 void GstQueuePlayer::letGo(GstElement *decoding)
@@ -157,53 +198,29 @@ void GstQueuePlayer::stopLetGo()
     }
 }
 
-void GstQueuePlayer::failCurrent(GstMessage *held)
-{
-    const QueuePlayerItemPtr current = currentItem();
-    if (!current)
-        return;
-    m_failedItem = current;
-    m_failedAt = resumePosition();
-    // Not when the playbin next reuses it: the decoding goes now, with the
-    // file of its buffer.
-    if (held)
-        stopDecoding(m_playbin, held);
-    unload();
-    current->setStatus(QueuePlayerItem::Status::Failed);
-    updateTicker();
-}
-
-void GstQueuePlayer::retryCurrent()
-{
-    const QueuePlayerItemPtr current = currentItem();
-    const double at = m_failedItem.lock() == current ? m_failedAt : 0;
-    current->setStatus(QueuePlayerItem::Status::Unknown);
-    loadCurrent();
-    if (at > 0)
-        m_pendingSeek = at;
-}
-
 void GstQueuePlayer::streamInstead(GstMessage *message, BufferFault fault)
 {
     markStreamed(currentItem(), fault);
     // Without ranges the stream can only start over.
-    const double position = fault == BufferFault::RangesRefused ? 0 : resumePosition();
-    stopDecoding(m_playbin, message);
-    loadCurrent();
-    if (position > 0)
-        m_pendingSeek = position;
+    reloadCurrent(message, fault == BufferFault::RangesRefused ? 0 : resumePosition());
 }
 
 void GstQueuePlayer::markStreamed(const QueuePlayerItemPtr &item, BufferFault fault)
 {
     QMutexLocker lock(&m_mutex);
+    markStreamedLocked(item, fault);
+}
+
+void GstQueuePlayer::markStreamedLocked(const QueuePlayerItemPtr &item, BufferFault fault)
+{
     m_streamed.removeIf([](const Streamed &streamed) { return streamed.item.expired(); });
     m_streamed.append({item, fault == BufferFault::RangesRefused});
 }
 
-// Streamed, the Ogg demuxer seeks only within the length it has guessed so
-// far; past it, the song would start over.
-bool GstQueuePlayer::canSeekStreamTo(double seconds) const
+// A stream whose server serves no ranges can't seek; streamed, the Ogg
+// demuxer seeks only within the length it has guessed so far, and past it
+// the song would start over.
+bool GstQueuePlayer::canSeekTo(double seconds) const
 {
     GstQuery *query = gst_query_new_seeking(GST_FORMAT_TIME);
     gboolean seekable = FALSE;
@@ -212,21 +229,4 @@ bool GstQueuePlayer::canSeekStreamTo(double seconds) const
         gst_query_parse_seeking(query, nullptr, &seekable, nullptr, &end);
     gst_query_unref(query);
     return seekable && (end < 0 || seconds * GST_SECOND <= double(end));
-}
-
-// The buffer waits for the rest of a stream whose connection went: once the
-// position stands still while playing, or is not known (a seek waits for
-// data), everything that arrived has played.
-bool GstQueuePlayer::ranOut(double time)
-{
-    const double at = std::isfinite(time) ? time : -1;
-    if (at != m_stillAt) {
-        m_stillAt = at;
-        m_stillTicks = 0;
-        return false;
-    }
-    if (++m_stillTicks < 2)
-        return false;
-    failCurrent(nullptr);
-    return true;
 }

@@ -3,6 +3,7 @@
 #include "GstQueuePlayer.h"
 
 #include "GstDecodings.h"
+#include "GstHttpSource.h"
 #include "GstStreamRedirects.h"
 #include "Networking/UrlSession.h"
 
@@ -86,7 +87,6 @@ bool readsFrom(GstElement *playbin, GstMessage *message)
 
 void GstQueuePlayer::noteSource(GstElement *source)
 {
-    GstStreamRedirects::setUpSource(source);
     gchar *uri = GST_IS_URI_HANDLER(source) ? gst_uri_handler_get_uri(GST_URI_HANDLER(source)) : nullptr;
     QMutexLocker lock(&m_mutex);
     // A source made anywhere but where an item was handed to the playbin
@@ -116,14 +116,16 @@ void GstQueuePlayer::postMessage(GstMessage *message)
         break;
     case GST_MESSAGE_ERROR:
         // Held here, on the thread that failed, before any change of state
-        // that the player or the playbin makes next; unless what arrived
-        // plays on from its buffer.
-        fault = faultOf(message);
-        if (fault != BufferFault::SourceLost)
-            holdDecoding(m_playbin, message);
+        // that the player or the playbin makes next.
+        fault = faultOf(m_playbin, message);
+        holdDecoding(m_playbin, message);
         origin = originOf(m_playbin, message);
         break;
     case GST_MESSAGE_ELEMENT:
+        if (gst_message_has_name(message, GstHttpSource::LostMessage)) {
+            origin = originOf(m_playbin, message);
+            break;
+        }
         // The HTTP source's answer: a redirect error that follows needs it.
         if (!gst_message_has_name(message, "http-headers"))
             return;
@@ -236,7 +238,10 @@ void GstQueuePlayer::handleMessage(
         queryDuration();
         break;
     case GST_MESSAGE_ELEMENT:
-        m_redirects.noteAnswer(message);
+        if (gst_message_has_name(message, GstHttpSource::LostMessage))
+            handleSourceLost(origin, GST_ELEMENT(GST_MESSAGE_SRC(message)));
+        else
+            m_redirects.noteAnswer(message);
         break;
     default:
         break;
@@ -301,6 +306,10 @@ void GstQueuePlayer::handleStreamStart()
         setNextLocked();
     }
     m_handOverWatch.stop();
+    m_handOverLost = false;
+    m_resumeAsked = false;
+    m_failedInPlace = false;
+    m_stillTicks = 0;
     if (switched) {
         // The gapless switch: the next item is playing from its start.
         queryDuration();
@@ -332,6 +341,14 @@ void GstQueuePlayer::handleEndOfStream()
 
 void GstQueuePlayer::handleError(GstMessage *message, const Origin &origin, BufferFault fault)
 {
+    if (lcPlayer().isDebugEnabled()) {
+        GError *reason = nullptr;
+        gst_message_parse_error(message, &reason, nullptr);
+        qCDebug(lcPlayer) << "error of" << GST_MESSAGE_SRC_NAME(message) << (reason ? reason->message : "")
+                          << "buffer fault" << int(fault);
+        if (reason)
+            g_error_free(reason);
+    }
     const QueuePlayerItemPtr current = currentItem();
     if (!current)
         return;
@@ -344,26 +361,13 @@ void GstQueuePlayer::handleError(GstMessage *message, const Origin &origin, Buff
         streamInstead(message, fault);
         return;
     }
-    if (fault == BufferFault::SourceLost && m_prerolled) {
-        // It plays on through what arrived (ranOut).
-        m_sourceLost = true;
-        return;
-    }
     if (!m_redirects.follow(current, message)) {
-        failCurrent(fault == BufferFault::SourceLost ? nullptr : message);
+        failCurrent(message);
         return;
     }
     // The current item loads from where its redirect led, at the position it
     // was at or was being sought to.
-    const double position = resumePosition();
-    // The failed decoding is held out of the playbin's stops, so its threads
-    // would go on past the load, and what they still had to say would reach
-    // the playbin as news of the decoding it reuses for that load: they end
-    // here, before it.
-    stopDecoding(m_playbin, message);
-    loadCurrent();
-    if (std::isfinite(position) && position > 0)
-        m_pendingSeek = position;
+    reloadCurrent(message, resumePosition());
 }
 
 void GstQueuePlayer::handleOtherError(const QueuePlayerItemPtr &item, GstMessage *message, BufferFault fault)
@@ -377,11 +381,7 @@ void GstQueuePlayer::handleOtherError(const QueuePlayerItemPtr &item, GstMessage
         // Its item is no longer wanted, and its error goes with it; the
         // current item ends after its last buffer, and the one wanted now
         // loads then.
-        QMutexLocker lock(&m_mutex);
-        if (!std::exchange(m_handOverSettled, true)) {
-            lock.unlock();
-            endWithoutNext();
-        }
+        endWithoutNext();
         return;
     }
     // Once the playbin has moved its input on to the next item, the current
@@ -414,23 +414,16 @@ void GstQueuePlayer::handleOtherError(const QueuePlayerItemPtr &item, GstMessage
     }
 }
 
-// Every buffer of the current item passed the playbin's audio filter before
-// the next one was opened: the current item ends right after them.
+// The playbin would wait for the next item at the end of the current one: the
+// current item ends when its sound has (watchHandOver), and what is wanted
+// then loads afresh. Nothing is sent into the playbin's stream for it: a
+// paused playbin holds its stream's threads, and the send would wait for
+// them.
 void GstQueuePlayer::endWithoutNext()
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        m_handOverSettled = true;
-    }
-    GstElement *filter = nullptr;
-    g_object_get(m_playbin, "audio-filter", &filter, nullptr);
-    if (!filter)
+    if (std::exchange(m_handOverLost, true))
         return;
-    if (GstPad *pad = gst_element_get_static_pad(filter, "sink")) {
-        gst_pad_send_event(pad, gst_event_new_eos());
-        gst_object_unref(pad);
-    }
-    gst_object_unref(filter);
+    watchHandOver();
 }
 
 void GstQueuePlayer::watchHandOver()
@@ -478,7 +471,11 @@ void GstQueuePlayer::endBeforeHandOver()
             previous->setDuration(double(length) / GST_SECOND);
         setNextLocked();
     }
-    if (committed && !m_items.isEmpty() && m_items.first() == committed) {
+    m_resumeAsked = false;
+    m_failedInPlace = false;
+    m_stillTicks = 0;
+    const bool lost = std::exchange(m_handOverLost, false);
+    if (committed && !lost && !m_items.isEmpty() && m_items.first() == committed) {
         // The handed-over item goes on loading where the playbin opened it,
         // now as the current item: paused until it prerolls, as a fresh load
         // is, so that none of its sound is late.

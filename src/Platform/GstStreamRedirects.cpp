@@ -1,6 +1,7 @@
 #include "GstStreamRedirects.h"
 
 #include "Networking/UrlSession.h"
+#include "Platform/GstHttpSource.h"
 #include "Platform/QueuePlayer.h"
 
 #include <gst/gst.h>
@@ -10,11 +11,9 @@
 
 namespace {
 
-constexpr auto GuardedSource = "souphttpsrc";
-
 bool isGuarded(GstElementFactory *factory)
 {
-    return factory && qstrcmp(GST_OBJECT_NAME(factory), GuardedSource) == 0;
+    return factory && qstrcmp(GST_OBJECT_NAME(factory), GstHttpSource::FactoryName) == 0;
 }
 
 bool readsHttp(GstElementFactory *factory)
@@ -62,12 +61,6 @@ void GstStreamRedirects::removeOtherHttpSources()
         }
         gst_plugin_feature_list_free(factories);
     });
-}
-
-void GstStreamRedirects::setUpSource(GstElement *source)
-{
-    if (isGuarded(gst_element_get_factory(source)))
-        g_object_set(source, "automatic-redirect", FALSE, nullptr);
 }
 
 QUrl GstStreamRedirects::location(const QueuePlayerItemPtr &item) const

@@ -13,23 +13,20 @@ typedef struct _GstMessage GstMessage;
 // The redirects of the player's streams. GStreamer's HTTP sources follow a
 // redirect by themselves, wherever it leads, https to http too, and take the
 // stream's signed query along: a token and salt that the server accepts again
-// and again. So the one HTTP source the player uses stops at a redirect, and
-// the player follows it only where a request of the URL session would go
-// (UrlSession::redirectTarget): each item is fetched from where the redirects
-// followed for it so far have led.
+// and again. So the one HTTP source the player uses (GstHttpSource) stops at
+// a redirect, and the player follows it only where a request of the URL
+// session would go (UrlSession::redirectTarget): each item is fetched from
+// where the redirects followed for it so far have led.
 class GstStreamRedirects
 {
 public:
     // Takes out of this process's plugin registry every source for http or
-    // https addresses but souphttpsrc, the one whose redirects the player
-    // controls: the others (curlhttpsrc, neonhttpsrc, a third party's)
-    // follow them by rules of their own, and GStreamer picks one of them by
-    // rank, or at any rank when souphttpsrc is missing. Once, before the
-    // first playbin; on the thread that starts GStreamer.
+    // https addresses but the program's own (GstHttpSource), whose redirects
+    // the player controls: the others (souphttpsrc, curlhttpsrc, a third
+    // party's) follow them by rules of their own, and GStreamer picks one of
+    // them by rank. Once, before the first playbin; on the thread that
+    // starts GStreamer, after the program's source is registered.
     static void removeOtherHttpSources();
-    // For each source the playbin makes, on whichever thread makes it: the
-    // HTTP source stops at a redirect and reports it as an error.
-    static void setUpSource(GstElement *source);
 
     // Where `item` is fetched from.
     QUrl location(const QueuePlayerItemPtr &item) const;

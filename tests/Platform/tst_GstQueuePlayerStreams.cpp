@@ -13,8 +13,7 @@
 #include <memory>
 
 #include "Helpers/FullDisk.h"
-#include "Helpers/TestHttpServer.h"
-#include "Helpers/Tone.h"
+#include "Helpers/SongStreams.h"
 #include "Platform/GstQueuePlayer.h"
 
 // How the GStreamer player fetches a song from a loopback server: what it
@@ -36,65 +35,24 @@ private Q_SLOTS:
     void buffersFileGoesWithItsSong();
 
 private:
-    QString song(const QString &name, double seconds);
-    // `file`'s answer, with its length and, where `ranges`, its ranges, sent
-    // as a network brings it: the whole file within about a second.
-    static TestHttpServer::Response paced(const QString &file, bool ranges);
-    QUrl serve(const QString &file, bool ranges);
-    // Files of this process open in the cache folder, named or not.
-    int openInCache() const;
-    static QueuePlayerItemPtr item(const QUrl &url) { return std::make_shared<QueuePlayerItem>(url); }
+    QString song(const QString &name, double seconds) { return m_streams.song(name, seconds); }
+    static TestHttpServer::Response paced(const QString &file, bool ranges)
+    {
+        return SongStreams::paced(file, ranges);
+    }
+    QUrl serve(const QString &file, bool ranges) { return m_streams.serve(file, ranges); }
+    int openInCache() const { return m_streams.openInCache(); }
+    static QueuePlayerItemPtr item(const QUrl &url) { return SongStreams::item(url); }
 
-    QTemporaryDir m_dir;
-    QString m_cache;
-    TestHttpServer m_server;
+    SongStreams m_streams;
+    QTemporaryDir &m_dir = m_streams.dir;
+    QString &m_cache = m_streams.cache;
+    TestHttpServer &m_server = m_streams.server;
 };
-
-QString tst_GstQueuePlayerStreams::song(const QString &name, double seconds)
-{
-    const QString path = m_dir.filePath(name);
-    return name.endsWith(QLatin1String(".mp3")) ? writeMp3Tone(path, seconds, 330)
-                                                : writeTone(path, seconds, 330);
-}
-
-TestHttpServer::Response tst_GstQueuePlayerStreams::paced(const QString &file, bool ranges)
-{
-    QFile bytes(file);
-    if (!bytes.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(file));
-    TestHttpServer::Response answer;
-    answer.body = bytes.readAll();
-    answer.contentType = file.endsWith(QLatin1String(".mp3")) ? "audio/mpeg" : "application/octet-stream";
-    answer.supportRanges = ranges;
-    answer.trickleMs = 10;
-    answer.trickleBytes = std::max<qsizetype>(answer.body.size() / 100, 1);
-    return answer;
-}
-
-QUrl tst_GstQueuePlayerStreams::serve(const QString &file, bool ranges)
-{
-    const QByteArray path = "/rest/stream/" + QFileInfo(file).fileName().toUtf8();
-    m_server.setResponse(path, paced(file, ranges));
-    return QUrl(m_server.baseUrl().toString() + QString::fromUtf8(path));
-}
-
-int tst_GstQueuePlayerStreams::openInCache() const
-{
-    int open = 0;
-    const QDir descriptors(QStringLiteral("/proc/self/fd"));
-    for (const QString &fd : descriptors.entryList(QDir::Files | QDir::System))
-        open += QFile::symLinkTarget(descriptors.filePath(fd)).startsWith(m_cache + u'/');
-    return open;
-}
 
 void tst_GstQueuePlayerStreams::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    QVERIFY(m_server.listen());
-    // Where GStreamer keeps a download buffer's file, read once per process.
-    m_cache = m_dir.filePath(QStringLiteral("cache"));
-    QVERIFY(QDir().mkpath(m_cache));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache));
+    QVERIFY(m_streams.init());
 }
 
 void tst_GstQueuePlayerStreams::streamsWithOneRequest_data()
@@ -259,16 +217,18 @@ void tst_GstQueuePlayerStreams::lostConnectionPlaysWhatArrived()
         QVERIFY2(
             stoppedAt >= arrived * 0.8, qPrintable(QStringLiteral("%1 of %2").arg(stoppedAt).arg(arrived)));
     QVERIFY(ended.isEmpty());
-    QCOMPARE(openInCache(), 0);
 
-    // Back, the server serves it whole: play starts it where it stopped.
+    // Back, the server serves the rest: Play plays on from where it stopped.
     m_server.setHandler([&](const TestHttpServer::Request &) { return answer; });
     ticks.clear();
+    m_server.clearRequests();
     player.play();
     QVERIFY(ticks.wait(10000));
-    QCOMPARE(a->status(), QueuePlayerItem::Status::ReadyToPlay);
+    QTRY_COMPARE(a->status(), QueuePlayerItem::Status::ReadyToPlay);
     QVERIFY2(ticks.first().first().toDouble() >= stoppedAt - 0.3,
         qPrintable(QString::number(ticks.first().first().toDouble())));
+    player.removeAllItems();
+    QTRY_COMPARE(openInCache(), 0);
 }
 
 void tst_GstQueuePlayerStreams::buffersFileGoesWithItsSong()

@@ -28,6 +28,7 @@
 #include "Helpers/Tone.h"
 #include "Networking/SubsonicClient.h"
 #include "Networking/UrlSession.h"
+#include "Platform/GstHttpSource.h"
 #include "Platform/GstQueuePlayer.h"
 
 using namespace Qt::StringLiterals;
@@ -38,7 +39,6 @@ namespace {
 // the relay's certificate, and the source's kind is noted. On GStreamer's
 // threads.
 QMutex sourcesLock;
-QByteArray trustedCaFile;
 GTlsDatabase *trusted = nullptr;
 QStringList sourcesMade;
 // The address of every source that started, in order.
@@ -48,12 +48,8 @@ gboolean trustRelay(GSignalInvocationHint *, guint, const GValue *values, gpoint
 {
     auto *source = static_cast<GstElement *>(g_value_get_object(&values[1]));
     QMutexLocker lock(&sourcesLock);
-    GObjectClass *kind = G_OBJECT_GET_CLASS(source);
-    // With libsoup 3 the HTTP source reads only a database, not a file.
-    if (g_object_class_find_property(kind, "tls-database"))
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(source), "tls-database"))
         g_object_set(source, "tls-database", trusted, nullptr);
-    else if (g_object_class_find_property(kind, "ssl-ca-file"))
-        g_object_set(source, "ssl-ca-file", trustedCaFile.constData(), nullptr);
     sourcesMade.append(QString::fromUtf8(GST_OBJECT_NAME(gst_element_get_factory(source))));
     return TRUE;
 }
@@ -140,8 +136,7 @@ void tst_GstStreamRedirects::initTestCase()
     QVERIFY(m_plain.listen());
     m_tls.emplace(m_origin.baseUrl(), m_dir.path());
     QVERIFY(m_tls->isListening());
-    trustedCaFile = m_tls->caFile().toUtf8();
-    trusted = g_tls_file_database_new(trustedCaFile.constData(), nullptr);
+    trusted = g_tls_file_database_new(m_tls->caFile().toUtf8().constData(), nullptr);
     QVERIFY(trusted);
 
     m_tone = writeTone(m_dir.filePath(u"tone.wav"_s), 0.5);
@@ -206,6 +201,7 @@ void tst_GstStreamRedirects::initTestCase()
     });
 
     gst_init(nullptr, nullptr);
+    GstHttpSource::registerElement();
     GstElement *playbin = gst_element_factory_make("playbin", nullptr);
     QVERIFY(playbin);
     const guint sourceSetup = g_signal_lookup("source-setup", G_OBJECT_TYPE(playbin));
@@ -247,8 +243,8 @@ void tst_GstStreamRedirects::followsOnlyRedirectsThatStayAsSafe_data()
     // Once the song plays, it is sought to 4 s, and the Range request of that
     // seek is redirected to another path.
     QTest::addColumn<bool>("seeks");
-    // With souphttpsrc ranked below GStreamer's other HTTP sources, which it
-    // would then pick (curlhttpsrc).
+    // With the program's HTTP source ranked below GStreamer's own, which it
+    // would then pick (souphttpsrc, curlhttpsrc).
     QTest::addColumn<bool>("otherSource");
     QTest::addColumn<bool>("plays");
     // How long every answer of the origin takes, in ms.
@@ -314,15 +310,15 @@ void tst_GstStreamRedirects::followsOnlyRedirectsThatStayAsSafe()
     QFETCH(int, delay);
     QFETCH(QString, queue);
 
-    GstPluginFeature *soup = gst_registry_lookup_feature(gst_registry_get(), "souphttpsrc");
-    QVERIFY(soup);
-    const guint soupRank = gst_plugin_feature_get_rank(soup);
-    const auto restoreRank = qScopeGuard([soup, soupRank] {
-        gst_plugin_feature_set_rank(soup, soupRank);
-        gst_object_unref(soup);
+    GstPluginFeature *own = gst_registry_lookup_feature(gst_registry_get(), GstHttpSource::FactoryName);
+    QVERIFY(own);
+    const guint ownRank = gst_plugin_feature_get_rank(own);
+    const auto restoreRank = qScopeGuard([own, ownRank] {
+        gst_plugin_feature_set_rank(own, ownRank);
+        gst_object_unref(own);
     });
     if (otherSource)
-        gst_plugin_feature_set_rank(soup, GST_RANK_NONE);
+        gst_plugin_feature_set_rank(own, GST_RANK_NONE);
     {
         QMutexLocker lock(&sourcesLock);
         sourcesMade.clear();
@@ -548,7 +544,8 @@ void tst_GstStreamRedirects::followsOnlyRedirectsThatStayAsSafe()
     // the one made; and none started again at an address that had answered:
     // every item's addresses are its own.
     QMutexLocker lock(&sourcesLock);
-    QVERIFY(sourcesMade.contains(u"souphttpsrc"_s));
+    QVERIFY(sourcesMade.contains(QString::fromLatin1(GstHttpSource::FactoryName)));
+    QVERIFY(!sourcesMade.contains(u"souphttpsrc"_s));
     QVERIFY(!sourcesMade.contains(u"curlhttpsrc"_s));
     QVERIFY(!sourceStarts.isEmpty());
     for (qsizetype i = 0; i < sourceStarts.size(); ++i)

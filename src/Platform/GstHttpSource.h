@@ -8,9 +8,10 @@ typedef struct _GstElement GstElement;
 // - It never follows a redirect: it reports the answer (an "http-headers"
 //   element message, as GStreamer's HTTP sources post one) and stops with an
 //   error whose details give the "http-status-code"; the player decides.
-// - It serves a seek only where the server said it serves ranges (an
-//   "Accept-Ranges: bytes", or a 206): elsewhere a seek is refused before
-//   anything is flushed, and the song plays on.
+// - It asks for ranges from the first request on ("Range: bytes=0-"), and
+//   serves a seek only where the server showed it serves them (a 206, or an
+//   "Accept-Ranges: bytes"): elsewhere a seek is refused before anything is
+//   flushed, and the song plays on.
 // - A connection that breaks, stalls or is refused mid-song is asked again
 //   from where its data ends, at once and then three times over 3.5 s; a
 //   server that ignores the Range of that request has what arrived skipped

@@ -129,8 +129,9 @@ bool HttpStream::open(const QByteArray &uri, quint64 offset, GTlsDatabase *tlsDa
         {"Accept-Encoding", "identity"},
         {"Connection", "close"},
     };
-    if (offset > 0)
-        m_requestFields.append({"Range", "bytes=" + QByteArray::number(offset) + '-'});
+    // From the start too: a server that serves ranges answers 206, and so
+    // tells that it does before any seek, where many say nothing of it.
+    m_requestFields.append({"Range", "bytes=" + QByteArray::number(offset) + '-'});
     QByteArray request = "GET " + target + " HTTP/1.1\r\n";
     for (const auto &[name, value] : std::as_const(m_requestFields))
         request += name + ": " + value + "\r\n";

@@ -42,7 +42,7 @@ public:
     HttpStream(const HttpStream &) = delete;
     HttpStream &operator=(const HttpStream &) = delete;
 
-    // Asks for `uri` from `offset` on (a Range when past 0). False with
+    // Asks for `uri` from `offset` on (a Range, also from 0). False with
     // `error` set when no answer came (the connection, TLS, a time-out, a
     // malformed head): the connection is closed then.
     bool open(const QByteArray &uri, quint64 offset, GTlsDatabase *tlsDatabase, unsigned timeout,

@@ -74,7 +74,24 @@ void stopDecoding(GstElement *playbin, GstMessage *message)
     }
 }
 
+// The decoding first: its source, held on its own, may wait for room in a
+// queue of the decoding, which only stopping that queue gives; pushing into
+// the stopped decoding, the source stops pushing.
 void stop(GstElement *decoding)
+{
+    GstElement *source = nullptr;
+    g_object_get(decoding, "source", &source, nullptr);
+    gst_element_set_state(decoding, GST_STATE_NULL);
+    if (source) {
+        gst_element_set_state(source, GST_STATE_NULL);
+        gst_object_unref(source);
+    }
+}
+
+// Nothing waits on what is downstream of these two: the source pushes into
+// the buffer, which writes its file and never waits for room, and a reader
+// that waits for the buffer's data is let go as the buffer stops.
+void stopBuffer(GstElement *decoding)
 {
     GstElement *source = nullptr;
     g_object_get(decoding, "source", &source, nullptr);
@@ -82,7 +99,17 @@ void stop(GstElement *decoding)
         gst_element_set_state(source, GST_STATE_NULL);
         gst_object_unref(source);
     }
-    gst_element_set_state(decoding, GST_STATE_NULL);
+    GstIterator *children = gst_bin_iterate_recurse(GST_BIN(decoding));
+    GValue child = G_VALUE_INIT;
+    while (gst_iterator_next(children, &child) == GST_ITERATOR_OK) {
+        auto *element = GST_ELEMENT(g_value_get_object(&child));
+        GstElementFactory *factory = gst_element_get_factory(element);
+        if (factory && qstrcmp(GST_OBJECT_NAME(factory), "downloadbuffer") == 0)
+            gst_element_set_state(element, GST_STATE_NULL);
+        g_value_reset(&child);
+    }
+    g_value_unset(&child);
+    gst_iterator_free(children);
 }
 
 GQuark openedForQuark()

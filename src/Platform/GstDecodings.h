@@ -26,8 +26,11 @@ bool isDecoding(GstObject *element);
 // stopDecoding() stops it, with every thread in it.
 void holdDecoding(GstElement *playbin, GstMessage *message);
 void stopDecoding(GstElement *playbin, GstMessage *message);
-// Stops `decoding`, with every thread in it: its source, held or not, first.
+// Stops `decoding`, with every thread in it, its source (held or not) last.
 void stop(GstElement *decoding);
+// Stops only the source of `decoding` and its download buffer, with the
+// buffer's file: never waits for the output of a playbin that still plays.
+void stopBuffer(GstElement *decoding);
 
 // Which item each source was made for (GstQueuePlayer::noteSource), and
 // whether its stream is kept in a download buffer.

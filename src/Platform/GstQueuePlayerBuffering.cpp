@@ -180,7 +180,8 @@ void GstQueuePlayer::letGo(GstElement *decoding)
 
 // The playbin keeps a decoding it let go of, as it was, until it reuses it
 // for a later item: a buffer's file would stay open for a song after its
-// own. No drain reuses one while the player changes a state.
+// own. Only the buffer and its source stop here, while the playbin may play
+// on; no drain reuses the decoding meanwhile.
 void GstQueuePlayer::stopLetGo()
 {
     const StateChange changing(this);
@@ -192,7 +193,7 @@ void GstQueuePlayer::stopLetGo()
     for (GstElement *decoding : std::as_const(decodings)) {
         if (!gst_object_has_as_parent(GST_OBJECT(decoding), GST_OBJECT(m_playbin))) {
             g_object_set_qdata(G_OBJECT(decoding), bufferedQuark(), nullptr);
-            stop(decoding);
+            stopBuffer(decoding);
         }
         gst_object_unref(decoding);
     }
@@ -228,5 +229,7 @@ bool GstQueuePlayer::canSeekTo(double seconds) const
     if (gst_element_query(m_playbin, query))
         gst_query_parse_seeking(query, nullptr, &seekable, nullptr, &end);
     gst_query_unref(query);
-    return seekable && (end < 0 || seconds * GST_SECOND <= double(end));
+    if (!seekable)
+        return false;
+    return !streamedInstead(currentItem()) || end < 0 || seconds * GST_SECOND <= double(end);
 }

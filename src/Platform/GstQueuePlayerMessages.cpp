@@ -263,8 +263,11 @@ void GstQueuePlayer::handlePrerolled()
         // The first preroll of a fresh load (later ones follow seeks).
         m_prerolled = true;
         if (m_pendingSeek) {
-            seekPlaybin(*m_pendingSeek);
+            const double target = *m_pendingSeek;
             m_pendingSeek.reset();
+            // A stream that can't be sought plays from its start.
+            if (canSeekTo(target))
+                seekPlaybin(target, std::exchange(m_pendingSeekNear, false));
         }
         if (m_playing)
             gst_element_set_state(m_playbin, GST_STATE_PLAYING);

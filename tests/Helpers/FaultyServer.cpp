@@ -10,19 +10,6 @@ namespace {
 
 constexpr int TickMs = 10;
 
-QByteArray songType(const QString &file)
-{
-    if (file.endsWith(QLatin1String(".ogg")) || file.endsWith(QLatin1String(".opus")))
-        return "audio/ogg";
-    if (file.endsWith(QLatin1String(".flac")))
-        return "audio/flac";
-    if (file.endsWith(QLatin1String(".mp3")))
-        return "audio/mpeg";
-    if (file.endsWith(QLatin1String(".m4a")))
-        return "audio/mp4";
-    return "audio/x-wav";
-}
-
 } // namespace
 
 const char *FaultyServer::name(Fault fault)
@@ -69,7 +56,7 @@ QUrl FaultyServer::serve(const QString &file, double seconds, double rate)
         qFatal("cannot read %s", qPrintable(file));
     Song song;
     song.body = bytes.readAll();
-    song.type = songType(file);
+    song.type = TestHttpServer::songType(file);
     song.bytesPerTick
         = std::max<qsizetype>(qsizetype(double(song.body.size()) * rate * TickMs / 1000 / seconds), 1);
     const QByteArray path = "/rest/stream/" + QFileInfo(file).fileName().toUtf8();

@@ -189,17 +189,6 @@ TestHttpServer::Response TestHttpServer::image(const QImage &image, const char *
 
 namespace {
 
-QByteArray songType(const QString &file)
-{
-    if (file.endsWith(QLatin1String(".ogg")))
-        return "audio/ogg";
-    if (file.endsWith(QLatin1String(".flac")))
-        return "audio/flac";
-    if (file.endsWith(QLatin1String(".mp3")))
-        return "audio/mpeg";
-    return "audio/x-wav";
-}
-
 QByteArray songBytes(const QString &file)
 {
     QFile f(file);
@@ -209,6 +198,19 @@ QByteArray songBytes(const QString &file)
 }
 
 } // namespace
+
+QByteArray TestHttpServer::songType(const QString &file)
+{
+    if (file.endsWith(QLatin1String(".ogg")) || file.endsWith(QLatin1String(".opus")))
+        return "audio/ogg";
+    if (file.endsWith(QLatin1String(".flac")))
+        return "audio/flac";
+    if (file.endsWith(QLatin1String(".mp3")))
+        return "audio/mpeg";
+    if (file.endsWith(QLatin1String(".m4a")))
+        return "audio/mp4";
+    return "audio/x-wav";
+}
 
 QUrl TestHttpServer::serveSong(const QString &file, bool ranges)
 {

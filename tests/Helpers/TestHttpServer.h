@@ -81,6 +81,8 @@ public:
     // transcoding server does, without a length, ending where the
     // connection closes.
     QUrl serveSong(const QString &file, bool ranges);
+    // The Content-Type of a song file, by its name.
+    static QByteArray songType(const QString &file);
     QUrl streamSong(const QString &file);
     // A front server, as a proxy that moved: every request is answered with
     // `status` and a Location of the same path and query on `origin`.

@@ -432,7 +432,7 @@ void GstQueuePlayer::setAudioOutput(const AudioOutput &output)
         return;
     const bool loaded = currentItem() != nullptr;
     const double position = currentTime();
-    // playbin takes a new sink only when it next leaves READY: stop there,
+    // playbin takes a new sink only when it next leaves READY: stop,
     // swap, and reopen the current item where it was.
     unload();
     g_object_set(m_playbin, "audio-sink", makeAudioSink(output), nullptr);
@@ -494,9 +494,15 @@ void GstQueuePlayer::endDrain()
 
 void GstQueuePlayer::unload()
 {
+    // Down to NULL, not READY: the playbin then stops and drops the
+    // decodings of both its items, held ones too, after its output, so that
+    // the next load makes a decoding afresh. Kept for reuse, a decoding that
+    // was held (or not yet the playbin's current one) would be brought up by
+    // the load as it was, with the item it had, and the load would then wait
+    // for it while its sound waits in the paused output: for ever.
     if (m_playbin) {
         const StateChange changing(this);
-        gst_element_set_state(m_playbin, GST_STATE_READY);
+        gst_element_set_state(m_playbin, GST_STATE_NULL);
     }
     // The streaming threads are stopped now: whatever they posted is stale.
     ++m_generation;

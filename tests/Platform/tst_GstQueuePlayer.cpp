@@ -369,14 +369,18 @@ void tst_GstQueuePlayer::appliesWhatWasAskedBeforeItsStart()
     QSignalSpy ended(&player, &QueuePlayer::itemDidPlayToEnd);
     QSignalSpy ticks(&player, &QueuePlayer::periodicTime);
     // An output chosen from the menu that early is the one it plays into.
-    GstElement *chosenSink = nullptr;
-    const auto releaseSink = qScopeGuard([&chosenSink] {
-        if (chosenSink)
-            gst_object_unref(chosenSink);
-    });
-    player.setAudioOutput({QStringLiteral("chosen"), QStringLiteral("Chosen"), [&chosenSink] {
+    std::atomic<int> chosenSinkBuffers = 0;
+    player.setAudioOutput({QStringLiteral("chosen"), QStringLiteral("Chosen"), [&chosenSinkBuffers] {
                                GstElement *sink = gst_parse_launch("fakesink sync=true", nullptr);
-                               chosenSink = GST_ELEMENT(gst_object_ref(sink));
+                               GstPad *pad = gst_element_get_static_pad(sink, "sink");
+                               gst_pad_add_probe(
+                                   pad, GST_PAD_PROBE_TYPE_BUFFER,
+                                   [](GstPad *, GstPadProbeInfo *, gpointer count) {
+                                       ++*static_cast<std::atomic<int> *>(count);
+                                       return GST_PAD_PROBE_OK;
+                                   },
+                                   &chosenSinkBuffers, nullptr);
+                               gst_object_unref(pad);
                                return sink;
                            }});
     const QueuePlayerItemPtr a = item(QUrl::fromLocalFile(tone(QStringLiteral("long.wav"), 2, 330)));
@@ -414,8 +418,7 @@ void tst_GstQueuePlayer::appliesWhatWasAskedBeforeItsStart()
     for (const QList<QVariant> &tick : ticks)
         QVERIFY2(tick.first().toDouble() >= 1.2, qPrintable(QString::number(tick.first().toDouble())));
     QCOMPARE(player.audioOutput().id, QStringLiteral("chosen"));
-    QVERIFY(chosenSink);
-    QVERIFY(GST_OBJECT_PARENT(chosenSink)); // inside the playbin
+    QVERIFY(chosenSinkBuffers > 0);
 }
 
 void tst_GstQueuePlayer::unplayableItemFails_data()

@@ -1,5 +1,5 @@
-// LIRNA_TEST_RUNS_ALONE: real-time playback on fakesink sync=true, with a
-// watch that allows the players' thread 2 s.
+// Runs beside other tests: it judges nothing by the clock but the watch,
+// which allows the players' thread 2 s.
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>

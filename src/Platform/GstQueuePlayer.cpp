@@ -3,6 +3,7 @@
 #include "GstDecodings.h"
 #include "GstHttpSource.h"
 #include "GstQueuePlayerStateChange.h"
+#include "GstSinkVolume.h"
 #include "GstStartGate.h"
 #include "GstStreamRedirects.h"
 
@@ -49,7 +50,7 @@ GstElement *makePlaybin(const QByteArray &audioSink)
         if (error)
             g_error_free(error);
         if (sink)
-            g_object_set(playbin, "audio-sink", sink, nullptr);
+            g_object_set(playbin, "audio-sink", GstSinkVolume::withVolume(sink), nullptr);
     }
     return playbin;
 }
@@ -445,7 +446,7 @@ GstElement *GstQueuePlayer::makeAudioSink(const AudioOutput &output) const
 {
     if (output.makeSink) {
         if (GstElement *sink = output.makeSink())
-            return sink;
+            return GstSinkVolume::withVolume(sink);
     }
     if (m_defaultSinkDescription.isEmpty())
         return nullptr;
@@ -453,7 +454,7 @@ GstElement *GstQueuePlayer::makeAudioSink(const AudioOutput &output) const
     GstElement *sink = gst_parse_launch(m_defaultSinkDescription.toUtf8().constData(), &error);
     if (error)
         g_error_free(error);
-    return sink;
+    return GstSinkVolume::withVolume(sink);
 }
 
 void GstQueuePlayer::loadCurrent()

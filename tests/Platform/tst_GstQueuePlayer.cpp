@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <gst/gst.h>
 
@@ -348,6 +349,35 @@ void tst_GstQueuePlayer::advanceMovesOnWithoutAnEndReport()
     QVERIFY(std::isnan(player.currentTime()));
 }
 
+namespace {
+
+// The loudest sample of a buffer of signed integer samples, of full scale.
+double peakOf(GstPad *pad, GstPadProbeInfo *info)
+{
+    GstCaps *caps = gst_pad_get_current_caps(pad);
+    const QByteArray format
+        = caps ? gst_structure_get_string(gst_caps_get_structure(caps, 0), "format") : nullptr;
+    if (caps)
+        gst_caps_unref(caps);
+    GstMapInfo map;
+    if (!gst_buffer_map(GST_PAD_PROBE_INFO_BUFFER(info), &map, GST_MAP_READ))
+        return 0;
+    double peak = 0;
+    if (format == "S16LE") {
+        for (gsize i = 0; i + 2 <= map.size; i += 2)
+            peak = std::max(peak, std::abs(qFromLittleEndian<qint16>(map.data + i) / 32768.0));
+    } else if (format == "S32LE") {
+        for (gsize i = 0; i + 4 <= map.size; i += 4)
+            peak = std::max(peak, std::abs(qFromLittleEndian<qint32>(map.data + i) / 2147483648.0));
+    } else {
+        peak = 1; // a format this doesn't read is never taken for a quiet one
+    }
+    gst_buffer_unmap(GST_PAD_PROBE_INFO_BUFFER(info), &map);
+    return peak;
+}
+
+} // namespace
+
 void tst_GstQueuePlayer::appliesWhatWasAskedBeforeItsStart_data()
 {
     QTest::addColumn<bool>("playAtOnce");
@@ -368,18 +398,26 @@ void tst_GstQueuePlayer::appliesWhatWasAskedBeforeItsStart()
         startLater ? GstQueuePlayer::Start::Later : GstQueuePlayer::Start::Now);
     QSignalSpy ended(&player, &QueuePlayer::itemDidPlayToEnd);
     QSignalSpy ticks(&player, &QueuePlayer::periodicTime);
-    // An output chosen from the menu that early is the one it plays into.
-    std::atomic<int> chosenSinkBuffers = 0;
-    player.setAudioOutput({QStringLiteral("chosen"), QStringLiteral("Chosen"), [&chosenSinkBuffers] {
+    // An output chosen from the menu that early is the one it plays into, at
+    // the volume set then.
+    player.setVolume(0.25);
+    struct Heard
+    {
+        std::atomic<int> buffers = 0;
+        std::atomic<double> peak = 0; // of full scale
+    } heard;
+    player.setAudioOutput({QStringLiteral("chosen"), QStringLiteral("Chosen"), [&heard] {
                                GstElement *sink = gst_parse_launch("fakesink sync=true", nullptr);
                                GstPad *pad = gst_element_get_static_pad(sink, "sink");
                                gst_pad_add_probe(
                                    pad, GST_PAD_PROBE_TYPE_BUFFER,
-                                   [](GstPad *, GstPadProbeInfo *, gpointer count) {
-                                       ++*static_cast<std::atomic<int> *>(count);
+                                   [](GstPad *pad, GstPadProbeInfo *info, gpointer data) {
+                                       auto *heard = static_cast<Heard *>(data);
+                                       ++heard->buffers;
+                                       heard->peak = std::max(heard->peak.load(), peakOf(pad, info));
                                        return GST_PAD_PROBE_OK;
                                    },
-                                   &chosenSinkBuffers, nullptr);
+                                   &heard, nullptr);
                                gst_object_unref(pad);
                                return sink;
                            }});
@@ -418,7 +456,10 @@ void tst_GstQueuePlayer::appliesWhatWasAskedBeforeItsStart()
     for (const QList<QVariant> &tick : ticks)
         QVERIFY2(tick.first().toDouble() >= 1.2, qPrintable(QString::number(tick.first().toDouble())));
     QCOMPARE(player.audioOutput().id, QStringLiteral("chosen"));
-    QVERIFY(chosenSinkBuffers > 0);
+    QVERIFY(heard.buffers > 0);
+    // The tone peaks 3 dB below full scale (0.71): a quarter of it reached
+    // the output.
+    QVERIFY2(std::abs(heard.peak - 0.25 * 0.707) < 0.01, qPrintable(QString::number(heard.peak)));
 }
 
 void tst_GstQueuePlayer::unplayableItemFails_data()

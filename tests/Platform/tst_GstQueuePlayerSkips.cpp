@@ -1,11 +1,14 @@
 // Quick hands on very short songs: several players skip at random moments
 // among songs shorter than the skips, so that songs end while they load.
+#include <gst/gst.h>
+
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 
@@ -13,6 +16,36 @@
 #include "Helpers/Tone.h"
 #include "Platform/GstQueuePlayer.h"
 #include "Platform/GstStartGate.h"
+
+namespace {
+
+// The output's volume controls alive: GStreamer's output, made anew, leaves
+// the one it made before in memory.
+std::atomic<int> liveVolumes = 0;
+
+struct VolumeCount
+{
+    GstTracer parent;
+};
+struct VolumeCountClass
+{
+    GstTracerClass parent;
+};
+G_DEFINE_TYPE(VolumeCount, volume_count, GST_TYPE_TRACER)
+void volume_count_class_init(VolumeCountClass *) { }
+void volume_count_init(VolumeCount *) { }
+
+void noteElement(GObject *, GstClockTime, GstElement *element)
+{
+    GstElementFactory *factory = gst_element_get_factory(element);
+    if (!factory || qstrcmp(GST_OBJECT_NAME(factory), "volume") != 0)
+        return;
+    ++liveVolumes;
+    g_object_weak_ref(
+        G_OBJECT(element), [](gpointer, GObject *) { --liveVolumes; }, nullptr);
+}
+
+} // namespace
 
 class tst_GstQueuePlayerSkips : public QObject
 {
@@ -31,6 +64,9 @@ private:
 void tst_GstQueuePlayerSkips::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    gst_init(nullptr, nullptr);
+    gst_tracing_register_hook(
+        GST_TRACER(g_object_new(volume_count_get_type(), nullptr)), "element-new", G_CALLBACK(&noteElement));
     // Intros, interludes and silences: every format a download may be in.
     const QStringList formats {
         QStringLiteral("wav"), QStringLiteral("flac"), QStringLiteral("ogg"), QStringLiteral("mp3")};
@@ -56,10 +92,13 @@ void tst_GstQueuePlayerSkips::quickSkipsAmongVeryShortSongsNeverHang()
     QFETCH(QString, sink);
     constexpr int Players = 4;
     constexpr int Skips = 400;
+    const int volumesBefore = liveVolumes;
     // The thread that drives the players never stops for long: a player
     // call that never returns is the fault looked for.
-    HangWatch watch(std::chrono::seconds(30),
-        [] { std::fprintf(stderr, "FAIL: the thread that drives the players made no progress for 30 s\n"); });
+    HangWatch watch(std::chrono::seconds(30), [] {
+        std::fprintf(stderr, "FAIL: the thread that drives the players made no progress for 30 s\n");
+        HangWatch::printStacks();
+    });
     QTimer heart;
     connect(&heart, &QTimer::timeout, this, [&watch] { watch.beat(); });
     heart.start(100);
@@ -140,6 +179,11 @@ void tst_GstQueuePlayerSkips::quickSkipsAmongVeryShortSongsNeverHang()
         QVERIFY(ended.wait(10000));
         QCOMPARE(ended.first().first().value<QueuePlayerItemPtr>(), last);
     }
+    // Each player's output lasts from its first song on: skips don't build it
+    // again, nor leave earlier ones behind.
+    const int volumes = liveVolumes - volumesBefore;
+    QVERIFY2(
+        volumes <= Players, qPrintable(QStringLiteral("%1 outputs' volume controls alive").arg(volumes)));
 }
 
 QTEST_GUILESS_MAIN(tst_GstQueuePlayerSkips)

@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "Helpers/HangWatch.h"
+#include "Helpers/TestTracer.h"
 #include "Helpers/Tone.h"
 #include "Platform/GstQueuePlayer.h"
 #include "Platform/GstStartGate.h"
@@ -22,18 +23,6 @@ namespace {
 // The output's volume controls alive: GStreamer's output, made anew, leaves
 // the one it made before in memory.
 std::atomic<int> liveVolumes = 0;
-
-struct VolumeCount
-{
-    GstTracer parent;
-};
-struct VolumeCountClass
-{
-    GstTracerClass parent;
-};
-G_DEFINE_TYPE(VolumeCount, volume_count, GST_TYPE_TRACER)
-void volume_count_class_init(VolumeCountClass *) { }
-void volume_count_init(VolumeCount *) { }
 
 void noteElement(GObject *, GstClockTime, GstElement *element)
 {
@@ -65,8 +54,7 @@ void tst_GstQueuePlayerSkips::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     gst_init(nullptr, nullptr);
-    gst_tracing_register_hook(
-        GST_TRACER(g_object_new(volume_count_get_type(), nullptr)), "element-new", G_CALLBACK(&noteElement));
+    TestTracer::registerHook("element-new", G_CALLBACK(&noteElement));
     // Intros, interludes and silences: every format a download may be in.
     const QStringList formats {
         QStringLiteral("wav"), QStringLiteral("flac"), QStringLiteral("ogg"), QStringLiteral("mp3")};

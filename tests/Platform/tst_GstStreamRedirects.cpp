@@ -24,6 +24,7 @@
 #include <optional>
 
 #include "Helpers/TestHttpServer.h"
+#include "Helpers/TestTracer.h"
 #include "Helpers/TlsRelay.h"
 #include "Helpers/Tone.h"
 #include "Networking/SubsonicClient.h"
@@ -54,20 +55,8 @@ gboolean trustRelay(GSignalInvocationHint *, guint, const GValue *values, gpoint
     return TRUE;
 }
 
-// A tracer of the test's own sees every start of every source, also a source
-// that a decoding starts again without making it anew.
-struct SourceStarts
-{
-    GstTracer parent;
-};
-struct SourceStartsClass
-{
-    GstTracerClass parent;
-};
-G_DEFINE_TYPE(SourceStarts, source_starts, GST_TYPE_TRACER)
-void source_starts_class_init(SourceStartsClass *) { }
-void source_starts_init(SourceStarts *) { }
-
+// Every start of every source, also of a source that a decoding starts again
+// without making it anew.
 void noteStart(GObject *, GstClockTime, GstElement *element, GstStateChange transition)
 {
     if (transition != GST_STATE_CHANGE_READY_TO_PAUSED || !GST_IS_URI_HANDLER(element)
@@ -207,10 +196,8 @@ void tst_GstStreamRedirects::initTestCase()
     const guint sourceSetup = g_signal_lookup("source-setup", G_OBJECT_TYPE(playbin));
     gst_object_unref(gst_object_ref_sink(playbin));
     g_signal_add_emission_hook(sourceSetup, 0, &trustRelay, nullptr, nullptr);
-    gst_tracing_register_hook(GST_TRACER(g_object_new(source_starts_get_type(), nullptr)),
-        "element-change-state-pre", G_CALLBACK(&noteStart));
-    gst_tracing_register_hook(GST_TRACER(g_object_new(source_starts_get_type(), nullptr)),
-        "element-post-message-pre", G_CALLBACK(&delayFollower));
+    TestTracer::registerHook("element-change-state-pre", G_CALLBACK(&noteStart));
+    TestTracer::registerHook("element-post-message-pre", G_CALLBACK(&delayFollower));
 }
 
 void tst_GstStreamRedirects::serveSongs(int delay)

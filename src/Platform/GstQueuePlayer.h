@@ -155,6 +155,8 @@ private:
     void handleSourceLost(const Origin &origin, GstElement *source);
     // An error of a decoding opened for an item that is not the current one.
     void handleOtherError(const QueuePlayerItemPtr &item, GstMessage *message, BufferFault fault);
+    // Where the current item (returned) failed, for Play to go on from.
+    QueuePlayerItemPtr noteFailure();
     // The current item fails where it is; `held` is the error of its held
     // decoding, which stops with it.
     void failCurrent(GstMessage *held);

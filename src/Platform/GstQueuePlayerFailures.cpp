@@ -17,14 +17,22 @@ double GstQueuePlayer::resumePosition() const
     return std::isfinite(position) ? position : 0;
 }
 
-void GstQueuePlayer::failCurrent(GstMessage *held)
+QueuePlayerItemPtr GstQueuePlayer::noteFailure()
 {
     const QueuePlayerItemPtr current = currentItem();
+    if (current) {
+        m_failedItem = current;
+        m_failedAt = resumePosition();
+        qCDebug(lcPlayer) << "failed at" << m_failedAt;
+    }
+    return current;
+}
+
+void GstQueuePlayer::failCurrent(GstMessage *held)
+{
+    const QueuePlayerItemPtr current = noteFailure();
     if (!current)
         return;
-    m_failedItem = current;
-    m_failedAt = resumePosition();
-    qCDebug(lcPlayer) << "failed at" << m_failedAt;
     // The playbin goes down first: its output lets go of the threads it held
     // (paused, it keeps the one that brought its sound waiting), and the
     // failed decoding can stop then, with the file of its buffer, not when
@@ -38,12 +46,9 @@ void GstQueuePlayer::failCurrent(GstMessage *held)
 
 void GstQueuePlayer::failInPlace()
 {
-    const QueuePlayerItemPtr current = currentItem();
+    const QueuePlayerItemPtr current = noteFailure();
     if (!current)
         return;
-    m_failedItem = current;
-    m_failedAt = resumePosition();
-    qCDebug(lcPlayer) << "failed where its data ran out, at" << m_failedAt;
     m_failedInPlace = true;
     m_resumeAsked = false;
     m_stillTicks = 0;

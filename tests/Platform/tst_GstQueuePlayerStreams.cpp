@@ -35,19 +35,7 @@ private Q_SLOTS:
     void buffersFileGoesWithItsSong();
 
 private:
-    QString song(const QString &name, double seconds) { return m_streams.song(name, seconds); }
-    static TestHttpServer::Response paced(const QString &file, bool ranges)
-    {
-        return SongStreams::paced(file, ranges);
-    }
-    QUrl serve(const QString &file, bool ranges) { return m_streams.serve(file, ranges); }
-    int openInCache() const { return m_streams.openInCache(); }
-    static QueuePlayerItemPtr item(const QUrl &url) { return SongStreams::item(url); }
-
     SongStreams m_streams;
-    QTemporaryDir &m_dir = m_streams.dir;
-    QString &m_cache = m_streams.cache;
-    TestHttpServer &m_server = m_streams.server;
 };
 
 void tst_GstQueuePlayerStreams::initTestCase()
@@ -70,17 +58,17 @@ void tst_GstQueuePlayerStreams::streamsWithOneRequest()
 {
     QFETCH(QString, file);
     QFETCH(bool, ranges);
-    const QUrl url = serve(song(file, 20), ranges);
-    m_server.clearRequests();
+    const QUrl url = m_streams.serve(m_streams.song(file, 20), ranges);
+    m_streams.server.clearRequests();
     GstQueuePlayer player(QStringLiteral("fakesink sync=true"));
-    const QueuePlayerItemPtr a = item(url);
+    const QueuePlayerItemPtr a = SongStreams::item(url);
     player.insert(a, {});
     player.play();
     QTRY_VERIFY_WITH_TIMEOUT(player.currentTime() > 1.0, 10000);
     QCOMPARE(a->status(), QueuePlayerItem::Status::ReadyToPlay);
     QVERIFY2(std::abs(a->duration() - 20) < 0.5, qPrintable(QString::number(a->duration())));
-    QCOMPARE(m_server.requestCount({url.path().toUtf8()}), 1);
-    QCOMPARE(openInCache(), 0);
+    QCOMPARE(m_streams.server.requestCount({url.path().toUtf8()}), 1);
+    QCOMPARE(m_streams.openInCache(), 0);
 }
 
 void tst_GstQueuePlayerStreams::oggStreamsWhereItsBufferCantServe_data()
@@ -96,26 +84,27 @@ void tst_GstQueuePlayerStreams::oggStreamsWhereItsBufferCantServe()
     QFETCH(QString, fault);
     // Large enough that its buffer asks the server for its end.
     constexpr double Length = 40;
-    const QUrl url = serve(
-        writeNoise(m_dir.filePath(QStringLiteral("buffered.ogg")), Length), fault != QLatin1String("ranges"));
+    const QUrl url
+        = m_streams.serve(writeNoise(m_streams.dir.filePath(QStringLiteral("buffered.ogg")), Length),
+            fault != QLatin1String("ranges"));
     std::unique_ptr<FullDisk> disk;
     if (fault == QLatin1String("folder")) {
         // The cache folder's path names a plain file.
-        QVERIFY(QDir(m_cache).removeRecursively());
-        QFile plain(m_cache);
+        QVERIFY(QDir(m_streams.cache).removeRecursively());
+        QFile plain(m_streams.cache);
         QVERIFY(plain.open(QIODevice::WriteOnly));
     } else if (fault == QLatin1String("room")) {
-        disk = std::make_unique<FullDisk>(m_cache);
+        disk = std::make_unique<FullDisk>(m_streams.cache);
         disk->fill();
     }
     const auto restore = qScopeGuard([&] {
         disk.reset();
-        QFile::remove(m_cache);
-        QDir().mkpath(m_cache);
+        QFile::remove(m_streams.cache);
+        QDir().mkpath(m_streams.cache);
     });
 
     GstQueuePlayer player(QStringLiteral("fakesink sync=true"));
-    const QueuePlayerItemPtr a = item(url);
+    const QueuePlayerItemPtr a = SongStreams::item(url);
     player.insert(a, {});
     player.play();
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -124,7 +113,7 @@ void tst_GstQueuePlayerStreams::oggStreamsWhereItsBufferCantServe()
     // The demuxer's length of a stream is a guess: the server's stands.
     QVERIFY2(std::isnan(a->duration()), qPrintable(QString::number(a->duration())));
     // The buffer that failed holds no file, and the stream keeps none.
-    QCOMPARE(openInCache(), 0);
+    QCOMPARE(m_streams.openInCache(), 0);
 
     // A seek the stream can't take does not start the song over.
     const double before = player.currentTime();
@@ -139,12 +128,12 @@ void tst_GstQueuePlayerStreams::bufferFollowsARedirectedRange()
     // The song arrives slowly; a front server sends a range asked for in its
     // middle (a seek ahead of what arrived) on to another path.
     constexpr double Length = 40;
-    const QString file = writeNoise(m_dir.filePath(QStringLiteral("moved.ogg")), Length);
-    const QUrl moved = serve(file, true);
-    TestHttpServer::Response slow = paced(file, true);
+    const QString file = writeNoise(m_streams.dir.filePath(QStringLiteral("moved.ogg")), Length);
+    const QUrl moved = m_streams.serve(file, true);
+    TestHttpServer::Response slow = SongStreams::paced(file, true);
     slow.trickleBytes = slow.body.size() / 1000;
     const qsizetype size = slow.body.size();
-    m_server.setHandler([&](const TestHttpServer::Request &request) {
+    m_streams.server.setHandler([&](const TestHttpServer::Request &request) {
         const qsizetype first = request.headers.value("range").mid(6).split('-').first().toLongLong();
         if (first < size / 4 || first >= size * 3 / 4)
             return slow;
@@ -153,10 +142,10 @@ void tst_GstQueuePlayerStreams::bufferFollowsARedirectedRange()
         redirect.headers = {{"Location", moved.toEncoded()}};
         return redirect;
     });
-    const auto restore = qScopeGuard([&] { m_server.setHandler({}); });
+    const auto restore = qScopeGuard([&] { m_streams.server.setHandler({}); });
     GstQueuePlayer player(QStringLiteral("fakesink sync=true"));
-    const QueuePlayerItemPtr a
-        = item(QUrl(m_server.baseUrl().toString() + QStringLiteral("/rest/stream/front.ogg")));
+    const QueuePlayerItemPtr a = SongStreams::item(
+        QUrl(m_streams.server.baseUrl().toString() + QStringLiteral("/rest/stream/front.ogg")));
     player.insert(a, {});
     QTRY_COMPARE(a->status(), QueuePlayerItem::Status::ReadyToPlay);
     player.seek(Length / 2);
@@ -181,14 +170,14 @@ void tst_GstQueuePlayerStreams::lostConnectionPlaysWhatArrived()
     QFETCH(double, seek);
     constexpr double Length = 40;
     const TestHttpServer::Response answer
-        = paced(writeNoise(m_dir.filePath(QStringLiteral("lost.ogg")), Length), true);
+        = SongStreams::paced(writeNoise(m_streams.dir.filePath(QStringLiteral("lost.ogg")), Length), true);
     // Its first six seconds arrive, and the file's end, which the demuxer
     // reads first; then the connection goes, and the server with it: asked
     // for what follows, it closes unanswered.
     const qsizetype cut = answer.body.size() * 6 / 40;
     const double arrived = Length * double(cut) / double(answer.body.size());
     bool gone = false;
-    m_server.setHandler([&](const TestHttpServer::Request &request) {
+    m_streams.server.setHandler([&](const TestHttpServer::Request &request) {
         const qsizetype first = request.headers.value("range").mid(6).split('-').first().toLongLong();
         if (gone || (first >= cut && first < cut + 1024))
             return TestHttpServer::dropped();
@@ -197,13 +186,13 @@ void tst_GstQueuePlayerStreams::lostConnectionPlaysWhatArrived()
             part.sendOnly = cut - first;
         return part;
     });
-    const auto restore = qScopeGuard([&] { m_server.setHandler({}); });
+    const auto restore = qScopeGuard([&] { m_streams.server.setHandler({}); });
 
     GstQueuePlayer player(QStringLiteral("fakesink sync=true"));
     QSignalSpy ticks(&player, &QueuePlayer::periodicTime);
     QSignalSpy ended(&player, &QueuePlayer::itemDidPlayToEnd);
-    const QueuePlayerItemPtr a
-        = item(QUrl(m_server.baseUrl().toString() + QStringLiteral("/rest/stream/lost.ogg")));
+    const QueuePlayerItemPtr a = SongStreams::item(
+        QUrl(m_streams.server.baseUrl().toString() + QStringLiteral("/rest/stream/lost.ogg")));
     player.insert(a, {});
     player.play();
     QTRY_VERIFY_WITH_TIMEOUT(player.currentTime() > 0.5, 10000);
@@ -219,36 +208,38 @@ void tst_GstQueuePlayerStreams::lostConnectionPlaysWhatArrived()
     QVERIFY(ended.isEmpty());
 
     // Back, the server serves the rest: Play plays on from where it stopped.
-    m_server.setHandler([&](const TestHttpServer::Request &) { return answer; });
+    m_streams.server.setHandler([&](const TestHttpServer::Request &) { return answer; });
     ticks.clear();
-    m_server.clearRequests();
+    m_streams.server.clearRequests();
     player.play();
     QVERIFY(ticks.wait(10000));
     QTRY_COMPARE(a->status(), QueuePlayerItem::Status::ReadyToPlay);
     QVERIFY2(ticks.first().first().toDouble() >= stoppedAt - 0.3,
         qPrintable(QString::number(ticks.first().first().toDouble())));
     player.removeAllItems();
-    QTRY_COMPARE(openInCache(), 0);
+    QTRY_COMPARE(m_streams.openInCache(), 0);
 }
 
 void tst_GstQueuePlayerStreams::buffersFileGoesWithItsSong()
 {
     GstQueuePlayer player(QStringLiteral("fakesink sync=true"));
-    const QueuePlayerItemPtr a = item(serve(song(QStringLiteral("first.ogg"), 1), true));
-    const QueuePlayerItemPtr b = item(serve(song(QStringLiteral("second.ogg"), 4), true));
+    const QueuePlayerItemPtr a
+        = SongStreams::item(m_streams.serve(m_streams.song(QStringLiteral("first.ogg"), 1), true));
+    const QueuePlayerItemPtr b
+        = SongStreams::item(m_streams.serve(m_streams.song(QStringLiteral("second.ogg"), 4), true));
     player.insert(a, {});
     player.insert(b, a);
     QSignalSpy ended(&player, &QueuePlayer::itemDidPlayToEnd);
     player.play();
-    QTRY_COMPARE(openInCache(), 1);
+    QTRY_COMPARE(m_streams.openInCache(), 1);
     QVERIFY(ended.wait(10000));
     // The song that played let its file go; the one playing now keeps its
     // own, well before its end.
-    QTRY_COMPARE_WITH_TIMEOUT(openInCache(), 1, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_streams.openInCache(), 1, 1000);
     QCOMPARE(player.currentItem(), b);
     QVERIFY(player.currentTime() < 2);
     player.removeAllItems();
-    QTRY_COMPARE(openInCache(), 0);
+    QTRY_COMPARE(m_streams.openInCache(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_GstQueuePlayerStreams)
